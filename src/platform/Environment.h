@@ -1,0 +1,23 @@
+#pragma once
+
+// Where things live on this system.
+
+#include <cstdint>
+#include <string>
+
+namespace svo::platform {
+
+// The folder of the running executable, without a trailing separator.
+[[nodiscard]] std::string ExecutableFolder();
+
+// $XDG_CONFIG_HOME, else $HOME/.config; empty when neither can be found.
+[[nodiscard]] std::string ConfigHome();
+// $XDG_DATA_HOME, else $HOME/.local/share; empty when neither can be found.
+[[nodiscard]] std::string DataHome();
+// $HOME, else the password database's home folder; empty when unknown.
+[[nodiscard]] std::string HomeFolder();
+
+// Seconds since 1970-01-01 UTC.
+[[nodiscard]] std::int64_t Now();
+
+} // namespace svo::platform

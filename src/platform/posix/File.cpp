@@ -1,0 +1,117 @@
+#include "platform/File.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/posix/Sys.h"
+
+namespace svo::platform {
+
+using posix::Sys;
+using posix::UniqueFd;
+
+std::optional<std::string> ReadWholeFile(const std::string& path, int& error) {
+    UniqueFd fd(posix::Open(path.c_str(), O_RDONLY));
+    if (!fd) {
+        error = errno;
+        return std::nullopt;
+    }
+    std::string data;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = posix::ReadSome(fd.get(), buffer, sizeof buffer);
+        if (n < 0) {
+            error = errno;
+            return std::nullopt;
+        }
+        if (n == 0) {
+            break;
+        }
+        data.append(buffer, static_cast<std::size_t>(n));
+    }
+    error = 0;
+    return data;
+}
+
+namespace {
+
+// The file a path finally names, following symbolic links; the path itself
+// when it is no link or the link dangles.
+std::string ResolveLinks(const std::string& path) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+        return path;
+    }
+    std::unique_ptr<char, decltype(&std::free)> real(realpath(path.c_str(), nullptr), &std::free);
+    return real ? std::string(real.get()) : path;
+}
+
+WriteResult Failed(WriteFailure failure, int error) {
+    return {failure, error};
+}
+
+} // namespace
+
+WriteResult ReplaceFile(const std::string& path, std::string_view data, unsigned newMode) {
+    const std::string target = ResolveLinks(path);
+    mode_t mode = static_cast<mode_t>(newMode);
+    struct stat st {};
+    if (stat(target.c_str(), &st) == 0) {
+        mode = st.st_mode & 07777;
+    }
+    // O_EXCL with a per-process name: two instances never share a temporary.
+    const std::string temp = target + ".tmp-" + std::to_string(getpid());
+    Sys().unlink(temp.c_str());
+    UniqueFd fd(posix::Open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, mode));
+    if (!fd) {
+        return Failed(WriteFailure::Create, errno);
+    }
+    int error = 0;
+    if (posix::WriteAll(fd.get(), data.data(), data.size()) != 0 || Sys().fsync(fd.get()) != 0) {
+        error = errno;
+    }
+    if (posix::Close(fd.release()) != 0 && error == 0) {
+        error = errno;
+    }
+    if (error == 0 && Sys().rename(temp.c_str(), target.c_str()) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        Sys().unlink(temp.c_str());
+        return Failed(WriteFailure::Write, error);
+    }
+    return {};
+}
+
+bool PathExists(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && stat(path.c_str(), &st) == 0;
+}
+
+bool IsDirectory(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool MakeDirectory(const std::string& path, int& error) {
+    if (Sys().mkdir(path.c_str(), 0777) != 0) {
+        error = errno;
+        return false;
+    }
+    error = 0;
+    return true;
+}
+
+std::string ErrorText(int error) {
+    char buffer[256];
+    // GNU strerror_r returns the text, which may or may not be in the buffer.
+    return strerror_r(error, buffer, sizeof buffer);
+}
+
+} // namespace svo::platform

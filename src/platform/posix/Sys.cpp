@@ -1,0 +1,70 @@
+#include "platform/posix/Sys.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace svo::platform::posix {
+
+namespace {
+
+int RealOpen(const char* path, int flags, mode_t mode) {
+    return ::open(path, flags, mode);
+}
+
+} // namespace
+
+const SysCalls& RealSysCalls() {
+    static const SysCalls real{RealOpen, ::read,   ::write, ::fsync, ::close,
+                               ::rename, ::unlink, ::mkdir, ::fstat};
+    return real;
+}
+
+SysCalls& Sys() {
+    static SysCalls current = RealSysCalls();
+    return current;
+}
+
+int Open(const char* path, int flags, mode_t mode) {
+    int fd;
+    do {
+        fd = Sys().open(path, flags | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+ssize_t ReadSome(int fd, void* buffer, size_t count) {
+    ssize_t n;
+    do {
+        n = Sys().read(fd, buffer, count);
+    } while (n < 0 && errno == EINTR);
+    return n;
+}
+
+int WriteAll(int fd, const void* buffer, size_t count) {
+    const char* p = static_cast<const char*>(buffer);
+    while (count > 0) {
+        const ssize_t n = Sys().write(fd, p, count);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return -1;
+        }
+        if (n == 0) {
+            errno = ENOSPC;
+            return -1;
+        }
+        p += n;
+        count -= static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+int Close(int fd) {
+    // Linux releases the descriptor even when close reports EINTR, so no retry.
+    return Sys().close(fd);
+}
+
+} // namespace svo::platform::posix

@@ -1,0 +1,80 @@
+#pragma once
+
+// The one seam through which the program makes its system calls. Production
+// code uses the real calls; a test can swap single entries for fakes that
+// fail on purpose (a full disk after n bytes, a vanished file) and gets the
+// real ones back when its ScopedSysCalls ends.
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+namespace svo::platform::posix {
+
+struct SysCalls {
+    int (*open)(const char* path, int flags, mode_t mode);
+    ssize_t (*read)(int fd, void* buffer, size_t count);
+    ssize_t (*write)(int fd, const void* buffer, size_t count);
+    int (*fsync)(int fd);
+    int (*close)(int fd);
+    int (*rename)(const char* from, const char* to);
+    int (*unlink)(const char* path);
+    int (*mkdir)(const char* path, mode_t mode);
+    int (*fstat)(int fd, struct stat* st);
+};
+
+SysCalls& Sys();
+const SysCalls& RealSysCalls();
+
+// Replaces the table for its lifetime; tests only.
+class ScopedSysCalls {
+public:
+    explicit ScopedSysCalls(const SysCalls& calls) : m_saved(Sys()) { Sys() = calls; }
+    ~ScopedSysCalls() { Sys() = m_saved; }
+    ScopedSysCalls(const ScopedSysCalls&) = delete;
+    ScopedSysCalls& operator=(const ScopedSysCalls&) = delete;
+
+private:
+    SysCalls m_saved;
+};
+
+// Calls with the EINTR retry; they return -1 and leave errno set on failure.
+int Open(const char* path, int flags, mode_t mode = 0);
+ssize_t ReadSome(int fd, void* buffer, size_t count);
+// Writes everything or fails (-1, errno set; a short write without an error
+// from the system reports ENOSPC).
+int WriteAll(int fd, const void* buffer, size_t count);
+int Close(int fd);
+
+// Closes a descriptor when it goes out of scope.
+class UniqueFd {
+public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) : m_fd(fd) {}
+    ~UniqueFd() { reset(); }
+    UniqueFd(UniqueFd&& other) noexcept : m_fd(other.release()) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept {
+        reset(other.release());
+        return *this;
+    }
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+
+    int get() const { return m_fd; }
+    explicit operator bool() const { return m_fd >= 0; }
+    int release() {
+        int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+    void reset(int fd = -1) {
+        if (m_fd >= 0) {
+            Close(m_fd);
+        }
+        m_fd = fd;
+    }
+
+private:
+    int m_fd = -1;
+};
+
+} // namespace svo::platform::posix
