@@ -21,7 +21,9 @@ public:
 
 class CArchive {
 public:
+    // The archive reads the caller's bytes in place; they must outlive it.
     static CArchive ForLoading(std::string_view data) { return CArchive(data); }
+    static CArchive ForLoading(std::string&&) = delete;
     static CArchive ForStoring() { return CArchive(); }
 
     [[nodiscard]] bool IsLoading() const { return m_loading; }

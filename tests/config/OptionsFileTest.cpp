@@ -161,11 +161,12 @@ TEST(OptionsFileTest, OldFormsOfValues) {
     EXPECT_EQ(in.ReadString(), "ok");
     EXPECT_EQ(in.ReadTime(), -5);
 
-    CArchive huge =
-        CArchive::ForLoading(std::string("\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x00\x00\x00\x80\x00\x00\x00\x00", 15));
+    const std::string hugeLength("\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x00\x00\x00\x80\x00\x00\x00\x00", 15);
+    CArchive huge = CArchive::ForLoading(hugeLength);
     EXPECT_THROW((void)huge.ReadString(), ArchiveError);
     // A plausible length that runs past the end never allocates it.
-    CArchive past = CArchive::ForLoading(std::string("\xFF\xFE\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x7F", 10));
+    const std::string pastEnd("\xFF\xFE\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x7F", 10);
+    CArchive past = CArchive::ForLoading(pastEnd);
     EXPECT_THROW((void)past.ReadString(), ArchiveError);
 }
 
