@@ -40,4 +40,7 @@ bool MakeDirectory(const std::string& path, int& error);
 // The system's text for an error number.
 [[nodiscard]] std::string ErrorText(int error);
 
+// Deletes a file; false (error set) when that fails.
+bool RemoveFile(const std::string& path, int& error);
+
 } // namespace svo::platform

@@ -114,4 +114,13 @@ std::string ErrorText(int error) {
     return strerror_r(error, buffer, sizeof buffer);
 }
 
+bool RemoveFile(const std::string& path, int& error) {
+    if (Sys().unlink(path.c_str()) != 0) {
+        error = errno;
+        return false;
+    }
+    error = 0;
+    return true;
+}
+
 } // namespace svo::platform
