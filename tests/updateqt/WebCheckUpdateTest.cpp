@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include "LocalServers.h"
+#include "Version.h"
 #include "config/Options.h"
 #include "platform/StringTable.h"
 #include "support/TempDir.h"
@@ -208,6 +209,13 @@ TEST_F(WebCheckUpdateTest, ChecksTheServersVersion) {
                   c.result == UpdateCheckResult::DownloadFailed ? kLastCheck : kNow);
         EXPECT_FALSE(fs::exists(VersionFileLocalPath()));
     }
+}
+
+TEST_F(WebCheckUpdateTest, ComparesWithTheProgramsOwnVersion) {
+    Publish("@version=" + std::to_string(kVersionMajor) + "." + std::to_string(kVersionMinor) + ".99\n");
+    options.m_nConnectionType = 0;
+    EXPECT_EQ(CheckForUpdate(options, prompter), UpdateCheckResult::NoNewerVersion);
+    EXPECT_NE(options.m_tLastUpdateCheck, kLastCheck);
 }
 
 TEST_F(WebCheckUpdateTest, ProxyLetsThroughOnlyTheRightLogin) {

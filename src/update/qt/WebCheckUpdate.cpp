@@ -311,4 +311,14 @@ void OpenInBrowser(const std::string& address) {
     QDesktopServices::openUrl(QUrl(ToQt(address)));
 }
 
+UpdateCheckResult CheckForUpdate(COptions& options, IPrompter& prompter) {
+    CCMNWebCheckUpdate web;
+    return CUpdateCheck(options, web, prompter, &OpenInBrowser).CheckForUpdate();
+}
+
+bool RunScheduledUpdateCheck(COptions& options, IPrompter& prompter) {
+    CCMNWebCheckUpdate web;
+    return CUpdateCheck(options, web, prompter, &OpenInBrowser).RunScheduledCheck();
+}
+
 } // namespace svo

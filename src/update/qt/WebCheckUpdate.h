@@ -90,4 +90,9 @@ private:
 // Hands a web address to the desktop's browser.
 void OpenInBrowser(const std::string& address);
 
+// The check as the program runs it: through a fresh web client, opening the
+// page in the browser. The scheduled form asks first when the schedule is due.
+UpdateCheckResult CheckForUpdate(COptions& options, IPrompter& prompter);
+bool RunScheduledUpdateCheck(COptions& options, IPrompter& prompter);
+
 } // namespace svo
