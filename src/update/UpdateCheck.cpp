@@ -40,7 +40,7 @@ bool IsWebAddress(std::string_view address) {
 
 void RemoveLocalCopy(const std::string& path) {
     int error = 0;
-    platform::RemoveFile(path, error);
+    platform::DeleteFile(path, error);
 }
 
 } // namespace
