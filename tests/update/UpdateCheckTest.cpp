@@ -2,7 +2,6 @@
 
 #include <climits>
 #include <cstdlib>
-#include <deque>
 #include <filesystem>
 #include <optional>
 
@@ -10,6 +9,7 @@
 
 #include "config/Options.h"
 #include "platform/StringTable.h"
+#include "support/RecordingUi.h"
 #include "support/TempDir.h"
 
 namespace svo {
@@ -19,30 +19,6 @@ namespace fs = std::filesystem;
 
 constexpr std::int64_t kDay = 86400;
 constexpr std::int64_t kNow = 1'700'000'000;
-
-// Answers boxes from a script (Yes when it runs out) and keeps what it saw.
-class ScriptedPrompter : public IPrompter {
-public:
-    Answer Ask(const Message& message) override {
-        seen.push_back(message);
-        if (answers.empty()) {
-            return message.buttons == Buttons::YesNo ? Answer::Yes : Answer::Ok;
-        }
-        const Answer answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-    std::vector<std::string> Texts() const {
-        std::vector<std::string> texts;
-        for (const Message& m : seen) {
-            texts.push_back(m.text);
-        }
-        return texts;
-    }
-
-    std::deque<Answer> answers;
-    std::vector<Message> seen;
-};
 
 // A web client that "downloads" a prepared content.
 class FakeDownloader : public IUpdateDownloader {
@@ -122,7 +98,7 @@ protected:
     static constexpr std::int64_t kLastCheck = 1'600'000'000;
     COptions options;
     FakeDownloader downloader;
-    ScriptedPrompter prompter;
+    test::RecordingUi prompter;
     std::vector<std::string> opened;
 };
 
@@ -163,13 +139,13 @@ TEST_F(UpdateCheckTest, FailuresShowTheirMessageAndKeepTheLastCheckTime) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         downloader = FakeDownloader{};
-        prompter = ScriptedPrompter{};
+        prompter = test::RecordingUi{};
         c.setUp(downloader);
         EXPECT_EQ(Run(), c.result);
-        EXPECT_EQ(prompter.Texts(), c.messages);
+        EXPECT_EQ(prompter.MessageTexts(), c.messages);
         EXPECT_EQ(options.m_tLastUpdateCheck, kLastCheck);
         EXPECT_TRUE(opened.empty());
-        for (const Message& m : prompter.seen) {
+        for (const Message& m : prompter.Messages()) {
             EXPECT_EQ(m.buttons, Buttons::Ok);
         }
     }
@@ -179,11 +155,11 @@ TEST_F(UpdateCheckTest, SystemErrorBoxIsTitledError) {
     downloader.connected = false;
     downloader.connectionError = "Network is unreachable";
     Run();
-    ASSERT_EQ(prompter.seen.size(), 2u);
-    EXPECT_EQ(prompter.seen[0].title, "Error");
-    EXPECT_EQ(prompter.seen[0].icon, Icon::Information);
-    EXPECT_EQ(prompter.seen[1].title, "");
-    EXPECT_EQ(EffectiveIcon(prompter.seen[1]), Icon::Warning);
+    ASSERT_EQ(prompter.Messages().size(), 2u);
+    EXPECT_EQ(prompter.Messages()[0].title, "Error");
+    EXPECT_EQ(prompter.Messages()[0].icon, Icon::Information);
+    EXPECT_EQ(prompter.Messages()[1].title, "");
+    EXPECT_EQ(EffectiveIcon(prompter.Messages()[1]), Icon::Warning);
     EXPECT_EQ(downloader.downloads, 0);
 }
 
@@ -204,7 +180,7 @@ TEST_F(UpdateCheckTest, UnreadableLocalCopyIsDeleted) {
     };
     downloader.content.reset();
     EXPECT_EQ(Run(), UpdateCheckResult::FileUnreadable);
-    EXPECT_EQ(prompter.Texts(), std::vector{Text(StringId::IDS_UPDATE_FILE_CORRUPT)});
+    EXPECT_EQ(prompter.MessageTexts(), std::vector{Text(StringId::IDS_UPDATE_FILE_CORRUPT)});
     EXPECT_FALSE(fs::exists(VersionFileLocalPath()));
 }
 
@@ -242,14 +218,14 @@ TEST_F(UpdateCheckTest, ComparesAndOffersThePage) {
         SCOPED_TRACE(c.file);
         downloader = FakeDownloader{};
         downloader.content = c.file;
-        prompter = ScriptedPrompter{};
-        prompter.answers = {c.answer};
+        prompter = test::RecordingUi{};
+        prompter.QueueAnswer(c.answer);
         opened.clear();
         options.m_tLastUpdateCheck = kLastCheck;
 
         EXPECT_EQ(Run(), c.result);
-        ASSERT_EQ(prompter.seen.size(), 1u);
-        const Message& box = prompter.seen[0];
+        ASSERT_EQ(prompter.Messages().size(), 1u);
+        const Message& box = prompter.Messages()[0];
         if (c.result == UpdateCheckResult::NewerVersion) {
             EXPECT_EQ(box.text, Text(StringId::IDS_NEW_VERSION_FOUND));
             EXPECT_EQ(box.buttons, Buttons::YesNo);
@@ -313,7 +289,7 @@ TEST_F(UpdateCheckTest, SecondCheckDuringADownloadDoesNothing) {
     };
     EXPECT_EQ(Run(), UpdateCheckResult::NoNewerVersion);
     EXPECT_EQ(nested, UpdateCheckResult::AlreadyRunning);
-    EXPECT_EQ(prompter.seen.size(), 1u);
+    EXPECT_EQ(prompter.Messages().size(), 1u);
     // The guard is released afterwards.
     downloader.duringDownload = nullptr;
     EXPECT_EQ(Run(), UpdateCheckResult::NoNewerVersion);
@@ -370,23 +346,24 @@ TEST_F(UpdateCheckTest, ScheduledCheckAsksFirst) {
 
     options.m_tLastUpdateCheck = kNow - 29 * kDay;
     EXPECT_FALSE(runScheduled());
-    EXPECT_TRUE(prompter.seen.empty());
+    EXPECT_TRUE(prompter.Messages().empty());
 
     options.m_tLastUpdateCheck = kNow - 31 * kDay;
-    prompter.answers = {Answer::No};
+    prompter.QueueAnswer(Answer::No);
     EXPECT_FALSE(runScheduled());
-    ASSERT_EQ(prompter.seen.size(), 1u);
-    EXPECT_EQ(prompter.seen[0].text, Text(StringId::IDS_SCHEDULED_UPDATE_CHECK));
-    EXPECT_EQ(prompter.seen[0].buttons, Buttons::YesNo);
+    ASSERT_EQ(prompter.Messages().size(), 1u);
+    EXPECT_EQ(prompter.Messages()[0].text, Text(StringId::IDS_SCHEDULED_UPDATE_CHECK));
+    EXPECT_EQ(prompter.Messages()[0].buttons, Buttons::YesNo);
     EXPECT_EQ(downloader.downloads, 0);
     EXPECT_EQ(options.m_tLastUpdateCheck, kNow - 31 * kDay); // asks again next start
 
-    prompter = ScriptedPrompter{};
-    prompter.answers = {Answer::Yes, Answer::Ok};
+    prompter = test::RecordingUi{};
+    prompter.QueueAnswer(Answer::Yes);
+    prompter.QueueAnswer(Answer::Ok);
     EXPECT_TRUE(runScheduled());
     EXPECT_EQ(downloader.downloads, 1);
-    EXPECT_EQ(prompter.Texts(), (std::vector{Text(StringId::IDS_SCHEDULED_UPDATE_CHECK),
-                                             Text(StringId::IDS_NEW_VERSION_NOT_FOUND)}));
+    EXPECT_EQ(prompter.MessageTexts(), (std::vector{Text(StringId::IDS_SCHEDULED_UPDATE_CHECK),
+                                                    Text(StringId::IDS_NEW_VERSION_NOT_FOUND)}));
     EXPECT_EQ(options.m_tLastUpdateCheck, kNow);
 }
 

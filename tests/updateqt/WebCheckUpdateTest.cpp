@@ -1,9 +1,7 @@
 #include "update/qt/WebCheckUpdate.h"
 
 #include <cstdlib>
-#include <deque>
 #include <netinet/in.h>
-#include <sys/mount.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -17,17 +15,25 @@
 #include "Version.h"
 #include "config/Options.h"
 #include "platform/StringTable.h"
+#include "support/RecordingUi.h"
 #include "support/TempDir.h"
+#include "support/Tmpfs.h"
 
 namespace svo {
 namespace {
 
 namespace fs = std::filesystem;
 
+// A small file system for the full-disk test, mounted while the process
+// still has one thread (a mount namespace of its own needs that).
+test::Tmpfs* g_smallDisk = nullptr;
+
 // The download needs an application object; the busy cursor a GUI one.
 class QtApplication : public testing::Environment {
 public:
     void SetUp() override {
+        m_smallDisk = std::make_unique<test::Tmpfs>("size=64k");
+        g_smallDisk = m_smallDisk.get();
         m_runtime = std::make_unique<test::TempDir>("runtime");
         fs::permissions(m_runtime->path(), fs::perms::owner_all);
         setenv("XDG_RUNTIME_DIR", m_runtime->path().c_str(), 1);
@@ -37,6 +43,8 @@ public:
     void TearDown() override {
         m_app.reset();
         m_runtime.reset();
+        g_smallDisk = nullptr;
+        m_smallDisk.reset();
     }
 
 private:
@@ -45,25 +53,11 @@ private:
     char* m_argv[2] = {m_name, nullptr};
     std::unique_ptr<test::TempDir> m_runtime;
     std::unique_ptr<QGuiApplication> m_app;
+    std::unique_ptr<test::Tmpfs> m_smallDisk;
 };
 
 [[maybe_unused]] testing::Environment* const kQtApplication =
     testing::AddGlobalTestEnvironment(new QtApplication);
-
-class RecordingPrompter : public IPrompter {
-public:
-    Answer Ask(const Message& message) override {
-        texts.push_back(message.text);
-        if (answers.empty()) {
-            return message.buttons == Buttons::YesNo ? Answer::No : Answer::Ok;
-        }
-        const Answer answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-    std::deque<Answer> answers;
-    std::vector<std::string> texts;
-};
 
 std::string Text(StringId id) {
     return std::string(LoadString(id));
@@ -146,7 +140,7 @@ protected:
     static inline std::string s_reason;
 
     COptions options;
-    RecordingPrompter prompter;
+    test::RecordingUi prompter;
     std::vector<std::string> opened;
 };
 
@@ -191,13 +185,13 @@ TEST_F(WebCheckUpdateTest, ChecksTheServersVersion) {
         if (c.file) {
             Publish(c.file);
         }
-        prompter = RecordingPrompter{};
-        prompter.answers = {Answer::Yes};
+        prompter = test::RecordingUi{};
+        prompter.QueueAnswer(Answer::Yes);
         opened.clear();
         options.m_tLastUpdateCheck = kLastCheck;
 
         EXPECT_EQ(Check(), c.result);
-        EXPECT_EQ(prompter.texts, std::vector{c.message});
+        EXPECT_EQ(prompter.MessageTexts(), std::vector{c.message});
         std::vector<std::string> expected = c.opened;
         for (std::string& address : expected) {
             if (address == "BASE") {
@@ -238,10 +232,10 @@ TEST_F(WebCheckUpdateTest, ProxyLetsThroughOnlyTheRightLogin) {
         SCOPED_TRACE(c.name);
         UseProxy(c.password);
         options.m_bUseAuthentication = c.authentication;
-        prompter = RecordingPrompter{};
+        prompter = test::RecordingUi{};
         const std::size_t before = ProxiedRequests();
         EXPECT_EQ(Check(), c.result);
-        EXPECT_EQ(prompter.texts, std::vector{c.message});
+        EXPECT_EQ(prompter.MessageTexts(), std::vector{c.message});
         EXPECT_GT(ProxiedRequests(), before); // it went through the proxy
     }
 }
@@ -270,7 +264,7 @@ TEST_F(WebCheckUpdateTest, SystemSettingsFollowTheEnvironmentDirectIgnoresIt) {
         options.m_nConnectionType = c.connectionType;
         setenv("http_proxy", c.httpProxy.c_str(), 1);
         setenv("no_proxy", c.noProxy, 1);
-        prompter = RecordingPrompter{};
+        prompter = test::RecordingUi{};
         const std::size_t before = ProxiedRequests();
         EXPECT_EQ(Check(), c.result);
         EXPECT_EQ(ProxiedRequests() > before, c.proxied);
@@ -304,7 +298,7 @@ TEST_F(WebCheckUpdateTest, ProxyTextMustNameAnAddressAndPort) {
     UseProxy(kPassword);
     options.m_strProxyPort = "80a";
     EXPECT_EQ(Check(), UpdateCheckResult::OptionsFailed);
-    EXPECT_EQ(prompter.texts, std::vector{Text(StringId::IDS_UPDATE_OPTIONS_FAILED)});
+    EXPECT_EQ(prompter.MessageTexts(), std::vector{Text(StringId::IDS_UPDATE_OPTIONS_FAILED)});
 }
 
 TEST_F(WebCheckUpdateTest, DownloadsNeedOptionsAndAWebAddress) {
@@ -405,16 +399,10 @@ TEST_F(WebCheckUpdateTest, OversizedVersionFileIsRefused) {
 }
 
 TEST_F(WebCheckUpdateTest, FullDiskKeepsTheEarlierFile) {
-    test::TempDir mountPoint("tmpfs");
-    if (mount("tmpfs", mountPoint.path().c_str(), "tmpfs", 0, "size=64k") != 0) {
-        GTEST_SKIP() << "cannot mount a small tmpfs here";
+    if (!g_smallDisk->mounted()) {
+        GTEST_SKIP() << g_smallDisk->reason();
     }
-    struct Unmount {
-        std::string path;
-        ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
-    } unmount{mountPoint.path().string()};
-
-    const std::string local = mountPoint / "tempver.ver";
+    const std::string local = *g_smallDisk / "tempver.ver";
     test::WriteFile(local, "earlier");
     Publish(std::string(200 * 1024, 'x'));
     CCMNWebCheckUpdate web;
@@ -423,7 +411,7 @@ TEST_F(WebCheckUpdateTest, FullDiskKeepsTheEarlierFile) {
     std::string cacheName;
     EXPECT_EQ(web.DownloadVersionFile(local, false, cacheName), CCMNWebCheckUpdate::kDownloadFailed);
     EXPECT_EQ(test::ReadFile(local), "earlier");
-    EXPECT_EQ(std::distance(fs::directory_iterator(mountPoint.path()), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(g_smallDisk->path()), fs::directory_iterator()), 1);
 }
 
 } // namespace
