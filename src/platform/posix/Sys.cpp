@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace svo::platform::posix {
@@ -16,8 +17,8 @@ int RealOpen(const char* path, int flags, mode_t mode) {
 } // namespace
 
 const SysCalls& RealSysCalls() {
-    static const SysCalls real{RealOpen, ::read,   ::write, ::fsync, ::close,
-                               ::rename, ::unlink, ::mkdir, ::fstat};
+    static const SysCalls real{RealOpen, ::read,  ::write, ::fsync, ::close, ::rename,
+                               ::unlink, ::mkdir, ::fstat, ::lseek, ::flock};
     return real;
 }
 
@@ -65,6 +66,14 @@ int WriteAll(int fd, const void* buffer, size_t count) {
 int Close(int fd) {
     // Linux releases the descriptor even when close reports EINTR, so no retry.
     return Sys().close(fd);
+}
+
+int Flock(int fd, int operation) {
+    int rc;
+    do {
+        rc = Sys().flock(fd, operation);
+    } while (rc != 0 && errno == EINTR);
+    return rc;
 }
 
 } // namespace svo::platform::posix

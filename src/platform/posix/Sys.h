@@ -20,6 +20,8 @@ struct SysCalls {
     int (*unlink)(const char* path);
     int (*mkdir)(const char* path, mode_t mode);
     int (*fstat)(int fd, struct stat* st);
+    off_t (*lseek)(int fd, off_t offset, int whence);
+    int (*flock)(int fd, int operation);
 };
 
 SysCalls& Sys();
@@ -44,6 +46,8 @@ ssize_t ReadSome(int fd, void* buffer, size_t count);
 // from the system reports ENOSPC).
 int WriteAll(int fd, const void* buffer, size_t count);
 int Close(int fd);
+// flock with the EINTR retry (a blocking request can be interrupted).
+int Flock(int fd, int operation);
 
 // Closes a descriptor when it goes out of scope.
 class UniqueFd {
