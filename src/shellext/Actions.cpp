@@ -1,5 +1,7 @@
 #include "shellext/Actions.h"
 
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 namespace svo::shellext {
@@ -64,15 +66,40 @@ std::string KeyFileValue(std::string_view text) {
     return out;
 }
 
+// A desktop-entry style file after our marker line: "[Group]" entries open a
+// group, the others are key=value lines.
+std::string KeyFile(std::initializer_list<std::pair<std::string_view, std::string>> lines) {
+    std::string text(kMarker);
+    text += "\n";
+    for (const auto& [key, value] : lines) {
+        if (key.starts_with('[')) {
+            const bool first = text.size() == kMarker.size() + 1;
+            text += (first ? "" : "\n") + std::string(key) + "\n";
+        } else {
+            text += std::string(key) + "=" + value + "\n";
+        }
+    }
+    return text;
+}
+
 std::string XmlText(std::string_view text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -307,58 +334,45 @@ std::string ActionCommand(std::string_view launcher) {
 }
 
 std::string KdeServiceMenu(std::string_view launcher) {
-    std::string text(kMarker);
-    text += "\n[Desktop Entry]\n"
-            "Type=Service\n"
-            "Name=Sortivo\n"
-            "Comment=";
-    text += kHelpText;
-    text += "\nMimeType=inode/directory;\n"
-            "X-KDE-ServiceTypes=KonqPopupMenu/Plugin\n"
-            "X-KDE-Priority=TopLevel\n"
-            "Actions=rearrange;\n"
-            "\n[Desktop Action rearrange]\n"
-            "Name=";
-    text += kMenuText;
-    text += "\nIcon=";
-    text += kIconName;
-    text += "\nExec=" + KeyFileValue(ActionCommand(launcher)) + "\n";
-    return text;
+    return KeyFile({{"[Desktop Entry]", ""},
+                    {"Type", "Service"},
+                    {"Name", "Sortivo"},
+                    {"Comment", std::string(kHelpText)},
+                    {"MimeType", "inode/directory;"},
+                    {"X-KDE-ServiceTypes", "KonqPopupMenu/Plugin"},
+                    {"X-KDE-Priority", "TopLevel"},
+                    {"Actions", "rearrange;"},
+                    {"[Desktop Action rearrange]", ""},
+                    {"Name", std::string(kMenuText)},
+                    {"Icon", std::string(kIconName)},
+                    {"Exec", KeyFileValue(ActionCommand(launcher))}});
 }
 
 std::string NemoAction(std::string_view launcher) {
-    std::string text(kMarker);
-    text += "\n[Nemo Action]\n"
-            "Active=true\n"
-            "Name=" +
-            PlainMenuText() + "\nComment=";
-    text += kHelpText;
-    text += "\nExec=" + KeyFileValue(ActionCommand(launcher)) + "\nIcon-Name=";
-    text += kIconName;
     // EscapeSpaces: older Nemo inserts paths unescaped without it; newer
     // versions escape them anyway and ignore the key.
-    text += "\nSelection=notnone\n"
-            "Extensions=dir;\n"
-            "EscapeSpaces=true\n";
-    return text;
+    return KeyFile({{"[Nemo Action]", ""},
+                    {"Active", "true"},
+                    {"Name", PlainMenuText()},
+                    {"Comment", std::string(kHelpText)},
+                    {"Exec", KeyFileValue(ActionCommand(launcher))},
+                    {"Icon-Name", std::string(kIconName)},
+                    {"Selection", "notnone"},
+                    {"Extensions", "dir;"},
+                    {"EscapeSpaces", "true"}});
 }
 
 std::string FileManagerAction(std::string_view launcher) {
-    std::string text(kMarker);
-    text += "\n[Desktop Entry]\n"
-            "Type=Action\n"
-            "Name=" +
-            PlainMenuText() + "\nTooltip=";
-    text += kHelpText;
-    text += "\nIcon=";
-    text += kIconName;
-    text += "\nProfiles=main;\n"
-            "\n[X-Action-Profile main]\n"
-            "Name=Folders\n"
-            "MimeTypes=inode/directory;\n"
-            "Exec=" +
-            KeyFileValue(ActionCommand(launcher)) + "\n";
-    return text;
+    return KeyFile({{"[Desktop Entry]", ""},
+                    {"Type", "Action"},
+                    {"Name", PlainMenuText()},
+                    {"Tooltip", std::string(kHelpText)},
+                    {"Icon", std::string(kIconName)},
+                    {"Profiles", "main;"},
+                    {"[X-Action-Profile main]", ""},
+                    {"Name", "Folders"},
+                    {"MimeTypes", "inode/directory;"},
+                    {"Exec", KeyFileValue(ActionCommand(launcher))}});
 }
 
 std::string ThunarAction(std::string_view launcher) {
@@ -378,7 +392,11 @@ bool IsWritablePath(std::string_view path) {
         if (c < 0x20 || c == 0x7F) {
             return false;
         }
-        std::size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        std::size_t length = c < 0x80           ? 1
+                             : (c >> 5) == 0x6  ? 2
+                             : (c >> 4) == 0xE  ? 3
+                             : (c >> 3) == 0x1E ? 4
+                                                : 0;
         if (length == 0 || i + length > path.size()) {
             return false;
         }
@@ -394,7 +412,8 @@ bool IsWritablePath(std::string_view path) {
 
 std::optional<std::string> ThunarWithAction(std::string_view document, std::string_view action) {
     if (Trim(document).empty()) {
-        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<actions>\n" + std::string(action) + "\n</actions>\n";
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<actions>\n" + std::string(action) +
+               "\n</actions>\n";
     }
     const auto parsed = ReadActions(document);
     if (!parsed) {
@@ -409,7 +428,8 @@ std::optional<std::string> ThunarWithAction(std::string_view document, std::stri
     if (again->rootEmpty) {
         out += "<actions>\n" + std::string(action) + "\n</actions>";
     } else {
-        out += std::string(action) + "\n" + cleaned.substr(again->rootContentEnd, again->rootEnd - again->rootContentEnd);
+        out += std::string(action) + "\n" +
+               cleaned.substr(again->rootContentEnd, again->rootEnd - again->rootContentEnd);
     }
     out += cleaned.substr(again->rootEnd);
     return out;

@@ -54,8 +54,7 @@ inline constexpr std::string_view kThunarId = "sortivo-rearrange";
 // uca.xml with our action (replacing an earlier one), from the current
 // document (empty when there is none). Nothing when the document is not an
 // <actions> document we can read; it is then left alone.
-[[nodiscard]] std::optional<std::string> ThunarWithAction(std::string_view document,
-                                                          std::string_view action);
+[[nodiscard]] std::optional<std::string> ThunarWithAction(std::string_view document, std::string_view action);
 
 struct ThunarRemoval {
     std::string document;

@@ -59,7 +59,8 @@ namespace {
 
 bool StartLauncher(const std::string& installFolder, const std::string& folder) {
     const std::string program = "dir=$1; shift\n" + std::string(LauncherBody());
-    std::vector<std::string> args{"/bin/sh", "-c", program, std::string(kMessageTitle), installFolder, folder};
+    std::vector<std::string> args{"/bin/sh",     "-c",  program, std::string(kMessageTitle),
+                                  installFolder, folder};
     std::vector<char*> argv;
     for (std::string& arg : args) {
         argv.push_back(arg.data());

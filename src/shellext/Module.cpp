@@ -70,8 +70,8 @@ public:
         return SVO_S_OK;
     }
 
-    SVOResult QueryContextMenu(const SVOMenu* menu, uint32_t indexMenu, uint32_t idCmdFirst, uint32_t idCmdLast,
-                               uint32_t flags) const {
+    SVOResult QueryContextMenu(const SVOMenu* menu, uint32_t indexMenu, uint32_t idCmdFirst,
+                               uint32_t idCmdLast, uint32_t flags) const {
         if ((flags & SVO_CMF_DEFAULTONLY) != 0 || idCmdLast < idCmdFirst) {
             return 0;
         }
@@ -133,9 +133,8 @@ const SVOContextMenuVtbl CSVOShlExt::kVtbl = {
     [](SVOContextMenu* self, const char* const* paths, size_t count) {
         return From(self)->Initialize(paths, count);
     },
-    [](SVOContextMenu* self, const SVOMenu* menu, uint32_t index, uint32_t first, uint32_t last, uint32_t flags) {
-        return From(self)->QueryContextMenu(menu, index, first, last, flags);
-    },
+    [](SVOContextMenu* self, const SVOMenu* menu, uint32_t index, uint32_t first, uint32_t last,
+       uint32_t flags) { return From(self)->QueryContextMenu(menu, index, first, last, flags); },
     [](SVOContextMenu*, uint32_t offset, uint32_t flags, void* buffer, uint32_t size) {
         return GetCommandString(offset, flags, buffer, size);
     },

@@ -6,8 +6,8 @@
 #include <pwd.h>
 #include <string>
 #include <sys/stat.h>
-#include <utility>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "shellext/Actions.h"
@@ -68,7 +68,8 @@ struct Locations {
     // The files that are wholly ours, the launcher last.
     std::vector<std::string> OwnFiles() const {
         return {data + "/kio/servicemenus/sortivo-rearrange.desktop",
-                data + "/nemo/actions/sortivo-rearrange.nemo_action", data + "/nautilus/scripts/" + PlainMenuText(),
+                data + "/nemo/actions/sortivo-rearrange.nemo_action",
+                data + "/nautilus/scripts/" + PlainMenuText(),
                 data + "/file-manager/actions/sortivo-rearrange.desktop", Launcher()};
     }
 };

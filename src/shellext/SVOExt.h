@@ -47,11 +47,26 @@ typedef struct SVOGuid {
 } SVOGuid;
 
 /* The one class of the module, {5D1E7C20-3B94-4F6A-A8C2-7E0B91D4F356}. */
-#define SVO_CLSID_SVOSHLEXT {0x5D1E7C20, 0x3B94, 0x4F6A, {0xA8, 0xC2, 0x7E, 0x0B, 0x91, 0xD4, 0xF3, 0x56}}
+#define SVO_CLSID_SVOSHLEXT                                                                                  \
+    {                                                                                                        \
+        0x5D1E7C20, 0x3B94, 0x4F6A, {                                                                        \
+            0xA8, 0xC2, 0x7E, 0x0B, 0x91, 0xD4, 0xF3, 0x56                                                   \
+        }                                                                                                    \
+    }
 /* SVOClassFactory, {06DF559E-63BC-44BB-8296-A2D1BAA528F2}. */
-#define SVO_IID_CLASSFACTORY {0x06DF559E, 0x63BC, 0x44BB, {0x82, 0x96, 0xA2, 0xD1, 0xBA, 0xA5, 0x28, 0xF2}}
+#define SVO_IID_CLASSFACTORY                                                                                 \
+    {                                                                                                        \
+        0x06DF559E, 0x63BC, 0x44BB, {                                                                        \
+            0x82, 0x96, 0xA2, 0xD1, 0xBA, 0xA5, 0x28, 0xF2                                                   \
+        }                                                                                                    \
+    }
 /* SVOContextMenu, {1CC9E9FC-B1A0-4274-A540-6128312BFDFF}. */
-#define SVO_IID_CONTEXTMENU {0x1CC9E9FC, 0xB1A0, 0x4274, {0xA5, 0x40, 0x61, 0x28, 0x31, 0x2B, 0xFD, 0xFF}}
+#define SVO_IID_CONTEXTMENU                                                                                  \
+    {                                                                                                        \
+        0x1CC9E9FC, 0xB1A0, 0x4274, {                                                                        \
+            0xA5, 0x40, 0x61, 0x28, 0x31, 0x2B, 0xFD, 0xFF                                                   \
+        }                                                                                                    \
+    }
 
 /* QueryContextMenu flags. */
 #define SVO_CMF_NORMAL 0x0u
@@ -72,10 +87,10 @@ typedef struct SVOGuid {
 /* One menu item as the extension asks the host to insert it. The strings
  * belong to the module and live as long as the module stays loaded. */
 typedef struct SVOMenuItem {
-    uint32_t position;  /* where to insert, counted from 0 */
-    uint32_t commandId; /* the id the host reports back when the item is chosen */
-    uint32_t flags;     /* SVO_MF_* */
-    const char* text;   /* UTF-8; '&' marks the accelerator */
+    uint32_t position;    /* where to insert, counted from 0 */
+    uint32_t commandId;   /* the id the host reports back when the item is chosen */
+    uint32_t flags;       /* SVO_MF_* */
+    const char* text;     /* UTF-8; '&' marks the accelerator */
     const char* iconName; /* a freedesktop.org icon name */
 } SVOMenuItem;
 
@@ -117,8 +132,8 @@ typedef struct SVOContextMenuVtbl {
      * SVO_GCS_UNICODE, else UTF-8 (bufferSize in bytes); truncated and always
      * terminated when bufferSize > 0. Offset other than 0, or neither
      * SVO_GCS_HELPTEXT nor SVO_GCS_UNICODE in flags: SVO_E_INVALIDARG. */
-    SVOResult (*GetCommandString)(SVOContextMenu* self, uint32_t commandOffset, uint32_t flags,
-                                  void* buffer, uint32_t bufferSize);
+    SVOResult (*GetCommandString)(SVOContextMenu* self, uint32_t commandOffset, uint32_t flags, void* buffer,
+                                  uint32_t bufferSize);
     /* Starts `sortivo /pdm FOLDER` from the installation folder, as a
      * process of its own that outlives the host, or shows the not-installed
      * message; both give SVO_S_OK. A verb by name, an offset other than 0 or

@@ -18,14 +18,6 @@ namespace {
 
 const std::string kMessage = "Sortivo is not properly installed or not found!";
 
-std::string ShellQuote(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) {
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return out + "'";
-}
-
 // Newer Nemo escapes every character a shell would treat specially.
 std::string BackslashEscape(const std::string& text) {
     std::string out;
@@ -77,55 +69,45 @@ std::string Expand(const std::string& command, const std::vector<std::string>& p
     return out;
 }
 
+enum class Source { KeyFile, Thunar, Nautilus };
+
 struct FileManager {
     const char* name;
-    // The command line for the selected folders, as the file manager would
-    // hand it to the system; run through sh, the strictest of its readers.
-    std::string (*command)(const ScopedHome& home, const std::vector<std::string>& folders);
+    Source source;
+    const char* file; // below the data folder
+    std::string (*quote)(const std::string&);
 };
 
-std::string ThunarCommand(const ScopedHome& home) {
-    std::string command = RunProcess({"/usr/bin/xmllint", "--xpath",
-                       "string(/actions/action[unique-id='sortivo-rearrange']/command)",
-                       (home.config() / "Thunar/uca.xml").string()},
-                      home.path(), {})
-                              .output;
-    if (command.ends_with('\n')) {
-        command.pop_back(); // xmllint ends what it prints with a line break
+const FileManager kFileManagers[] = {
+    {"Dolphin", Source::KeyFile, "kio/servicemenus/sortivo-rearrange.desktop", ShellQuote},
+    {"Nemo", Source::KeyFile, "nemo/actions/sortivo-rearrange.nemo_action", BackslashEscape},
+    {"Caja", Source::KeyFile, "file-manager/actions/sortivo-rearrange.desktop", ShellQuote},
+    {"Thunar", Source::Thunar, "", ShellQuote},
+    {"Nautilus", Source::Nautilus, "nautilus/scripts/Rearrange files in this folder", ShellQuote},
+};
+
+// The command line for the selected folders as the file manager hands it to
+// the system; run through sh, the strictest of its readers.
+std::string CommandLine(const FileManager& manager, const ScopedHome& home,
+                        const std::vector<std::string>& folders) {
+    switch (manager.source) {
+    case Source::KeyFile:
+        return Expand(ExecLine(home.data() / manager.file), folders, manager.quote);
+    case Source::Thunar:
+        return Expand(XPath(home.config() / "Thunar/uca.xml",
+                            "string(/actions/action[unique-id='sortivo-rearrange']/command)"),
+                      folders, manager.quote);
+    case Source::Nautilus:
+        break;
+    }
+    // Nautilus runs the script itself with the names of the selection, in
+    // the folder shown.
+    std::string command = manager.quote((home.data() / manager.file).string());
+    for (const std::string& folder : folders) {
+        command += " " + manager.quote(fs::path(folder).filename().string());
     }
     return command;
 }
-
-const FileManager kFileManagers[] = {
-    {"Dolphin",
-     [](const ScopedHome& home, const std::vector<std::string>& folders) {
-         return Expand(ExecLine(home.data() / "kio/servicemenus/sortivo-rearrange.desktop"), folders, ShellQuote);
-     }},
-    {"Nemo",
-     [](const ScopedHome& home, const std::vector<std::string>& folders) {
-         return Expand(ExecLine(home.data() / "nemo/actions/sortivo-rearrange.nemo_action"), folders,
-                       BackslashEscape);
-     }},
-    {"Caja",
-     [](const ScopedHome& home, const std::vector<std::string>& folders) {
-         return Expand(ExecLine(home.data() / "file-manager/actions/sortivo-rearrange.desktop"), folders,
-                       ShellQuote);
-     }},
-    {"Thunar",
-     [](const ScopedHome& home, const std::vector<std::string>& folders) {
-         return Expand(ThunarCommand(home), folders, ShellQuote);
-     }},
-    // Nautilus runs the script itself with the names of the selection, in
-    // the folder shown.
-    {"Nautilus",
-     [](const ScopedHome& home, const std::vector<std::string>& folders) {
-         std::string command = ShellQuote((home.data() / "nautilus/scripts/Rearrange files in this folder").string());
-         for (const std::string& folder : folders) {
-             command += " " + ShellQuote(fs::path(folder).filename().string());
-         }
-         return command;
-     }},
-};
 
 class LaunchTest : public testing::Test {
 protected:
@@ -141,7 +123,7 @@ protected:
         environment.push_back("PATH=" + (m_work.path() / "bin").string());
         environment.push_back("HOME=" + m_home.path().string());
         const fs::path cwd = fs::path(folders.empty() ? m_work.path() : fs::path(folders[0]).parent_path());
-        return RunProcess({"/bin/sh", "-c", manager.command(m_home, folders)}, cwd, environment);
+        return RunProcess({"/bin/sh", "-c", CommandLine(manager, m_home, folders)}, cwd, environment);
     }
 
     ScopedHome m_home;
@@ -151,15 +133,16 @@ protected:
 TEST_F(LaunchTest, EveryItemStartsSortivoOnTheFirstFolderAsIs) {
     ModuleCopy module;
     ASSERT_EQ(module.Register(), SVO_S_OK);
-    const char* const names[] = {"plain", "My Photos 2024", "$(touch pwned)", "it's \"quoted\" `pwd` & ; |",
-                                 "100% %F \\back\\", "-x"};
+    const char* const names[] = {
+        "plain", "My Photos 2024", "$(touch pwned)", "it's \"quoted\" `pwd` & ; |", "100% %F \\back\\", "-x"};
     const std::string other = (m_work.path() / "other").string();
     fs::create_directories(other);
     std::size_t runs = 0;
     for (const FileManager& manager : kFileManagers) {
         for (const char* name : names) {
             SCOPED_TRACE(std::string(manager.name) + ": " + name);
-            const std::string folder = (m_work.path() / (name + std::string(" (") + manager.name + ")")).string();
+            const std::string folder =
+                (m_work.path() / (name + std::string(" (") + manager.name + ")")).string();
             fs::create_directories(folder);
             const ProcessResult result = RunItem(manager, {folder, other});
             EXPECT_EQ(result.status, 0) << result.output;
@@ -185,12 +168,14 @@ TEST_F(LaunchTest, MissingProgramIsReported) {
     struct Case {
         const char* name;
         std::vector<std::string> environment;
-        const char* dialog;           // the tool that shows it, or none
+        const char* dialog;            // the tool that shows it, or none
         std::vector<std::string> args; // its arguments
     };
     const Case cases[] = {
         {"desktop", {"DISPLAY=:7"}, "zenity", {"--error", "--title=SVOShlExt", "--text=" + kMessage}},
-        {"KDE", {"WAYLAND_DISPLAY=wayland-0", "XDG_CURRENT_DESKTOP=KDE"}, "kdialog",
+        {"KDE",
+         {"WAYLAND_DISPLAY=wayland-0", "XDG_CURRENT_DESKTOP=KDE"},
+         "kdialog",
          {"--title", "SVOShlExt", "--error", kMessage}},
         {"no display", {}, nullptr, {}},
     };
@@ -207,7 +192,8 @@ TEST_F(LaunchTest, MissingProgramIsReported) {
             if (c.dialog != nullptr) {
                 std::vector<std::string> args;
                 const std::string text = ReadFile(m_work.path() / (std::string(c.dialog) + ".args"));
-                for (std::size_t pos = 0, end; (end = text.find('\n', pos)) != std::string::npos; pos = end + 1) {
+                for (std::size_t pos = 0, end; (end = text.find('\n', pos)) != std::string::npos;
+                     pos = end + 1) {
                     args.push_back(text.substr(pos, end - pos));
                 }
                 EXPECT_EQ(args, c.args);
@@ -373,8 +359,10 @@ TEST_F(ContextMenuTest, MissingProgramShowsTheMessage) {
     ASSERT_EQ(menu->vtbl->Initialize(menu, selection, 1), SVO_S_OK);
 
     const fs::path args = m_work.path() / "zenity.args";
-    WriteScript(m_work.path() / "zenity", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + args.string() + ".tmp'\n"
-                                          "exec /bin/mv '" + args.string() + ".tmp' '" + args.string() + "'\n");
+    WriteScript(m_work.path() / "zenity", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + args.string() +
+                                              ".tmp'\n"
+                                              "exec /bin/mv '" +
+                                              args.string() + ".tmp' '" + args.string() + "'\n");
     const std::string savedPath = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
     setenv("PATH", m_work.path().c_str(), 1);
     setenv("DISPLAY", ":7", 1);

@@ -149,6 +149,23 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const fs::path& c
     return result;
 }
 
+std::string ShellQuote(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) {
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return out + "'";
+}
+
+std::string XPath(const fs::path& file, const std::string& expression) {
+    std::string value =
+        RunProcess({"/usr/bin/xmllint", "--xpath", expression, file.string()}, fs::current_path(), {}).output;
+    if (value.ends_with('\n')) {
+        value.pop_back(); // xmllint ends what it prints with a line break
+    }
+    return value;
+}
+
 void WriteScript(const fs::path& path, const std::string& body) {
     WriteFile(path, body);
     fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);

@@ -68,12 +68,18 @@ private:
 std::map<std::string, std::string> Snapshot(const std::filesystem::path& root);
 
 struct ProcessResult {
-    int status = -1; // exit status, or -1
+    int status = -1;    // exit status, or -1
     std::string output; // standard output and error
 };
 // Runs a program with the given environment (nothing else inherited) in cwd.
 ProcessResult RunProcess(const std::vector<std::string>& argv, const std::filesystem::path& cwd,
                          const std::vector<std::string>& environment);
+
+// The text in single quotes, safe for a shell (as GLib and KDE quote paths).
+std::string ShellQuote(const std::string& text);
+
+// What xmllint finds for the XPath expression in the file.
+std::string XPath(const std::filesystem::path& file, const std::string& expression);
 
 // Writes an executable script.
 void WriteScript(const std::filesystem::path& path, const std::string& body);

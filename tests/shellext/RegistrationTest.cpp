@@ -44,14 +44,6 @@ Written WrittenFiles(const ScopedHome& home) {
             home.config() / "Thunar/uca.xml"};
 }
 
-std::string Quote(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) {
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return out + "'";
-}
-
 std::string Tool(const std::string& command) {
     return RunProcess({"/bin/sh", "-c", command}, fs::current_path(), {"PATH=/usr/bin:/bin"}).output;
 }
@@ -66,27 +58,20 @@ std::vector<std::string> DesktopFileErrors(const fs::path& file) {
         R"re(|value "Action" for key "Type" in group "Desktop Entry" is not a registered type value.*)re"
         R"re(|file contains key "(Tooltip|Profiles)" in group "Desktop Entry", but keys extending .*)re");
     std::vector<std::string> errors;
-    const std::string output = Tool("desktop-file-validate " + Quote(file.string()) + " 2>&1; echo rc=$?");
+    const std::string output =
+        Tool("desktop-file-validate " + ShellQuote(file.string()) + " 2>&1; echo rc=$?");
     std::size_t pos = 0;
     for (auto end = output.find('\n'); end != std::string::npos; end = output.find('\n', pos)) {
         std::string line = output.substr(pos, end - pos);
         pos = end + 1;
         const auto at = line.find(": error: ");
-        if (line.starts_with("rc=") || (at != std::string::npos &&
-                                        std::regex_match(line.substr(at + 9), formatExtension))) {
+        if (line.starts_with("rc=") ||
+            (at != std::string::npos && std::regex_match(line.substr(at + 9), formatExtension))) {
             continue;
         }
         errors.push_back(line);
     }
     return errors;
-}
-
-std::string Xml(const fs::path& file, const std::string& xpath) {
-    std::string value = Tool("xmllint --xpath " + Quote(xpath) + " " + Quote(file.string()) + " 2>&1");
-    if (value.ends_with('\n')) {
-        value.pop_back(); // xmllint ends what it prints with a line break
-    }
-    return value;
 }
 
 bool IsExecutable(const fs::path& file) {
@@ -118,13 +103,13 @@ void CheckInstalledFiles(const ScopedHome& home, const ModuleCopy& module, int u
     EXPECT_TRUE(IsExecutable(files.launcher));
     EXPECT_NE(ReadFile(files.launcher).find(module.folder().string()), std::string::npos);
 
-    EXPECT_EQ(Tool("xmllint --noout " + Quote(files.thunar.string()) + " 2>&1"), "");
-    EXPECT_EQ(Xml(files.thunar, "count(/actions/action)"), std::to_string(userThunarActions + 1));
-    EXPECT_EQ(Xml(files.thunar, "string(/actions/action[unique-id='sortivo-rearrange']/name)"),
+    EXPECT_EQ(Tool("xmllint --noout " + ShellQuote(files.thunar.string()) + " 2>&1"), "");
+    EXPECT_EQ(XPath(files.thunar, "count(/actions/action)"), std::to_string(userThunarActions + 1));
+    EXPECT_EQ(XPath(files.thunar, "string(/actions/action[unique-id='sortivo-rearrange']/name)"),
               "Rearrange files in this folder");
-    EXPECT_EQ(Xml(files.thunar, "string(/actions/action[unique-id='sortivo-rearrange']/description)"),
+    EXPECT_EQ(XPath(files.thunar, "string(/actions/action[unique-id='sortivo-rearrange']/description)"),
               "Sort files in this folder by categories");
-    EXPECT_EQ(Xml(files.thunar, "count(/actions/action[unique-id='sortivo-rearrange']/directories)"), "1");
+    EXPECT_EQ(XPath(files.thunar, "count(/actions/action[unique-id='sortivo-rearrange']/directories)"), "1");
 }
 
 struct HomeCase {
@@ -150,7 +135,7 @@ TEST_P(RegistrationRoundTrip, RegisterTwiceThenUnregisterRestoresTheHome) {
     ASSERT_EQ(module.Register(), SVO_S_OK);
     CheckInstalledFiles(home, module, GetParam().userFiles ? 1 : 0);
     if (GetParam().userFiles) {
-        EXPECT_EQ(Xml(home.config() / "Thunar/uca.xml", "string(/actions/action[1]/unique-id)"),
+        EXPECT_EQ(XPath(home.config() / "Thunar/uca.xml", "string(/actions/action[1]/unique-id)"),
                   "1589283762528133-1");
     }
     const auto registered = Snapshot(home.path());
@@ -171,9 +156,12 @@ INSTANTIATE_TEST_SUITE_P(Homes, RegistrationRoundTrip,
 // A location that cannot be written: access denied, and every file as it was,
 // also when an earlier registration (from another installation) is in place.
 TEST(RegistrationTest, UnwritableLocationLeavesNothingHalfInstalled) {
-    const char* const locations[] = {".local/share",           ".local/share/SVO",
-                                     ".local/share/kio/servicemenus", ".local/share/nemo/actions",
-                                     ".local/share/nautilus/scripts", ".local/share/file-manager/actions",
+    const char* const locations[] = {".local/share",
+                                     ".local/share/SVO",
+                                     ".local/share/kio/servicemenus",
+                                     ".local/share/nemo/actions",
+                                     ".local/share/nautilus/scripts",
+                                     ".local/share/file-manager/actions",
                                      ".config/Thunar"};
     for (bool registeredBefore : {false, true}) {
         for (const char* location : locations) {
@@ -244,14 +232,14 @@ TEST(RegistrationTest, ThunarFileVariantsKeepTheirOtherContent) {
         ModuleCopy module;
         const fs::path uca = home.config() / "Thunar/uca.xml";
         WriteFile(uca, c.document);
-        const std::string others = Xml(uca, "count(/actions/action[unique-id!='sortivo-rearrange'])");
+        const std::string others = XPath(uca, "count(/actions/action[unique-id!='sortivo-rearrange'])");
         ASSERT_EQ(module.Register(), SVO_S_OK);
-        EXPECT_EQ(Tool("xmllint --noout " + Quote(uca.string()) + " 2>&1"), "");
-        EXPECT_EQ(Xml(uca, "count(/actions/action[unique-id!='sortivo-rearrange'])"), others);
-        EXPECT_EQ(Xml(uca, "count(/actions/action[unique-id='sortivo-rearrange'])"), "1");
-        EXPECT_EQ(Xml(uca, "count(/actions/action[command='old'])"), "0");
+        EXPECT_EQ(Tool("xmllint --noout " + ShellQuote(uca.string()) + " 2>&1"), "");
+        EXPECT_EQ(XPath(uca, "count(/actions/action[unique-id!='sortivo-rearrange'])"), others);
+        EXPECT_EQ(XPath(uca, "count(/actions/action[unique-id='sortivo-rearrange'])"), "1");
+        EXPECT_EQ(XPath(uca, "count(/actions/action[command='old'])"), "0");
         ASSERT_EQ(module.Unregister(), SVO_S_OK);
-        EXPECT_EQ(Xml(uca, "count(/actions/action)"), others);
+        EXPECT_EQ(XPath(uca, "count(/actions/action)"), others);
     }
 }
 
@@ -264,7 +252,7 @@ TEST(RegistrationTest, LinkedThunarFileStaysALink) {
     fs::create_symlink(real, home.config() / "Thunar/uca.xml");
     ASSERT_EQ(module.Register(), SVO_S_OK);
     EXPECT_TRUE(fs::is_symlink(home.config() / "Thunar/uca.xml"));
-    EXPECT_EQ(Xml(real, "count(/actions/action)"), "2");
+    EXPECT_EQ(XPath(real, "count(/actions/action)"), "2");
     ASSERT_EQ(module.Unregister(), SVO_S_OK);
     EXPECT_EQ(ReadFile(real), kUserThunarActions);
 }
@@ -296,9 +284,9 @@ TEST(RegistrationTest, UnregisterReportsWhatItCannotRemove) {
 }
 
 TEST(ModuleTest, ExportsOnlyTheFourEntryPoints) {
-    const std::string symbols = Tool("nm -D --defined-only " +
-                                     Quote(std::string(SORTIVO_BIN_DIR) + "/SVOExt.so") +
-                                     " | awk '$2 != \"A\" {print $3}' | sort");
+    const std::string symbols =
+        Tool("nm -D --defined-only " + ShellQuote(std::string(SORTIVO_BIN_DIR) + "/SVOExt.so") +
+             " | awk '$2 != \"A\" {print $3}' | sort");
     EXPECT_EQ(symbols, "DllCanUnloadNow\nDllGetClassObject\nDllRegisterServer\nDllUnregisterServer\n");
 }
 
