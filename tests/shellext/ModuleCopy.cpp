@@ -86,6 +86,11 @@ void ScopedHome::UseDataFolder(const std::string& relative) {
     setenv("XDG_DATA_HOME", m_data.c_str(), 1);
 }
 
+void ScopedHome::UseConfigFolder(const fs::path& folder) {
+    m_config = folder;
+    setenv("XDG_CONFIG_HOME", m_config.c_str(), 1);
+}
+
 ScopedHome::~ScopedHome() {
     for (const auto& [name, value] : m_saved) {
         setenv(name.c_str(), value.c_str(), 1);

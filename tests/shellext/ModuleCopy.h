@@ -54,6 +54,8 @@ public:
     const std::filesystem::path& config() const { return m_config; }
     // Points XDG_DATA_HOME to another folder below the home.
     void UseDataFolder(const std::string& relative);
+    // Points XDG_CONFIG_HOME to a folder anywhere.
+    void UseConfigFolder(const std::filesystem::path& folder);
 
 private:
     TempDir m_home{"home"};

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "ModuleCopy.h"
+#include "support/Tmpfs.h"
 
 namespace fs = std::filesystem;
 
@@ -184,6 +185,25 @@ TEST(RegistrationTest, UnwritableLocationLeavesNothingHalfInstalled) {
             EXPECT_EQ(Snapshot(home.path()), before);
         }
     }
+}
+
+// A full disk where uca.xml lives fails the last step: the files already
+// written elsewhere are taken back and uca.xml is whole.
+TEST(RegistrationTest, FullDiskTakesBackWhatWasWritten) {
+    Tmpfs disk("size=256k,mode=0700");
+    if (!disk.mounted()) {
+        GTEST_SKIP() << disk.reason();
+    }
+    ScopedHome home;
+    home.UseConfigFolder(disk / "config");
+    WriteFile(home.config() / "Thunar/uca.xml", kUserThunarActions);
+    FillFileSystem(disk.path());
+    const auto before = Snapshot(home.path());
+    const auto diskBefore = Snapshot(disk.path());
+    ModuleCopy module;
+    EXPECT_EQ(module.Register(), SVO_E_FAIL);
+    EXPECT_EQ(Snapshot(home.path()), before);
+    EXPECT_EQ(Snapshot(disk.path()), diskBefore);
 }
 
 // Registration refuses, and changes nothing, where going on would damage a
