@@ -30,17 +30,16 @@ constexpr SVOGuid kClassId = SVO_CLSID_SVOSHLEXT;
 constexpr SVOGuid kFactoryId = SVO_IID_CLASSFACTORY;
 constexpr SVOGuid kContextMenuId = SVO_IID_CONTEXTMENU;
 
-// The context-menu object; the vtable pointer comes first so that the object
-// is its own SVOContextMenu.
-class CSVOShlExt {
+// The context-menu object; the C interface is its base, so the pointer the
+// caller holds converts back with a plain downcast.
+class CSVOShlExt : public SVOContextMenu {
 public:
-    CSVOShlExt() { ++g_moduleUsers; }
+    CSVOShlExt() : SVOContextMenu{&kVtbl} { ++g_moduleUsers; }
     ~CSVOShlExt() { --g_moduleUsers; }
     CSVOShlExt(const CSVOShlExt&) = delete;
     CSVOShlExt& operator=(const CSVOShlExt&) = delete;
 
-    SVOContextMenu* Interface() { return &m_interface; }
-    static CSVOShlExt* From(SVOContextMenu* self) { return reinterpret_cast<CSVOShlExt*>(self); }
+    static CSVOShlExt* From(SVOContextMenu* self) { return static_cast<CSVOShlExt*>(self); }
 
     uint32_t AddRef() { return ++m_references; }
     uint32_t Release() {
@@ -120,7 +119,6 @@ public:
     }
 
 private:
-    SVOContextMenu m_interface{&kVtbl};
     std::atomic<uint32_t> m_references{1};
     std::string m_strFolder; // set by Initialize
 
@@ -155,7 +153,7 @@ SVOResult CreateInstance(SVOClassFactory*, const SVOGuid* iid, void** object) {
     if (created == nullptr) {
         return SVO_E_OUTOFMEMORY;
     }
-    *object = created->Interface();
+    *object = static_cast<SVOContextMenu*>(created);
     return SVO_S_OK;
 }
 
