@@ -1,5 +1,6 @@
 #include "engine/CategoryCheck.h"
 
+#include "engine/RegExp.h"
 #include "platform/StringTable.h"
 
 namespace svo {
@@ -26,9 +27,22 @@ std::optional<std::string> CheckEditedCategory(CCategory& category) {
         return std::string(LoadString(StringId::IDS_CATEGORY_NO_ACTION));
     }
     if (category.m_nFilterType == FilterRegExp) {
-        const auto masks = SplitMasks(category.m_strRegExpMasks);
-        if (masks.empty()) {
+        // A text of nothing but spaces holds no mask and is as empty.
+        if (SplitMasks(category.m_strRegExpMasks).empty()) {
             return std::string(LoadString(StringId::IDS_REGEXP_EMPTY));
+        }
+        if (const auto bad = FindBadRegExpMask(category.m_strRegExpMasks)) {
+            return FormatString(StringId::IDS_REGEXP_INCORRECT, *bad);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> FindBadRegExpMask(const std::string& masks) {
+    CRegExp regExp;
+    for (const std::string& mask : SplitMasks(masks)) {
+        if (regExp.Parse(mask, false) != RegExpParseError::None) {
+            return mask;
         }
     }
     return std::nullopt;

@@ -14,6 +14,10 @@ namespace svo {
 // Only the masks text of the active filter type is looked at.
 [[nodiscard]] std::optional<std::string> CheckEditedCategory(CCategory& category);
 
+// The first mask of a regular-expression masks text that does not compile
+// (without regard to case, as the run compiles it); nothing when all do.
+[[nodiscard]] std::optional<std::string> FindBadRegExpMask(const std::string& masks);
+
 // Drops one trailing '/' of a target folder; the root folder keeps its own.
 void RemoveTrailingSeparator(std::string& folder);
 

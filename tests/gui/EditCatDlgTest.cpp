@@ -110,6 +110,8 @@ private slots:
         test::ChooseComboItem(editor.Control<QComboBox>(CEditCatDlg::IdAction), ActionCopy);
         QTest::mouseClick(editor.Control<QRadioButton>(CEditCatDlg::IdRegExp), Qt::LeftButton);
         expectWarning(QStringLiteral("Regular expression string is empty"));
+        editor.Type(CEditCatDlg::IdRegExpMasks, QStringLiteral("a+  [b"));
+        expectWarning(QStringLiteral("Regular expression [b is incorrect"));
         editor.Type(CEditCatDlg::IdRegExpMasks, QStringLiteral("\\.txt$"));
         const auto box = editor.ClickOk();
         QTRY_VERIFY(!editor.dialog.isVisible());
