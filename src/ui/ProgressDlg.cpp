@@ -5,6 +5,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -27,6 +28,24 @@ QProgressBar* MakeBar(QWidget* parent) {
     return bar;
 }
 
+// A path rarely has spaces to wrap at: the first line takes as many
+// characters as fit, the second the rest, shortened in the middle so the
+// file name at its end stays readable.
+QString TwoLines(const QString& text, const QFontMetrics& metrics, int width) {
+    if (metrics.horizontalAdvance(text) <= width || text.contains(QLatin1Char('\n'))) {
+        return text;
+    }
+    // The longest start that fits, at least one character.
+    qsizetype fits = 1;
+    qsizetype tooLong = text.size();
+    while (tooLong - fits > 1) {
+        const qsizetype middle = (fits + tooLong) / 2;
+        (metrics.horizontalAdvance(text.left(middle)) <= width ? fits : tooLong) = middle;
+    }
+    const qsizetype cut = fits;
+    return text.left(cut) + QLatin1Char('\n') + metrics.elidedText(text.mid(cut), Qt::ElideMiddle, width);
+}
+
 } // namespace
 
 CProgressDlg::CProgressDlg(StringId caption)
@@ -37,7 +56,6 @@ CProgressDlg::CProgressDlg(StringId caption)
     setModal(false);
 
     m_pStatus->setTextFormat(Qt::PlainText);
-    m_pStatus->setWordWrap(true);
     m_pStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_pStatus->setAccessibleName(tr("Status"));
     m_pPercent->setTextFormat(Qt::PlainText);
@@ -58,9 +76,6 @@ CProgressDlg::CProgressDlg(StringId caption)
     layout.Place(m_pPercent, IdPercent, 7, 44, 172, 10);
     layout.Place(m_pOverallBar, IdOverallBar, 7, 56, 172, 14);
     layout.Place(m_pCancel, IdCancel, 66, 74, 50, 14);
-    // The status line holds a long path; it wraps within its two lines
-    // instead of widening the window.
-    m_pStatus->setMinimumWidth(0);
 }
 
 CProgressDlg::~CProgressDlg() {
@@ -125,7 +140,9 @@ void CProgressDlg::SetCaption(const std::string& text) {
 
 void CProgressDlg::SetStatusText(const std::string& text) {
     PumpMessages();
-    m_pStatus->setText(ToQt(text));
+    const QString status = ToQt(text);
+    m_pStatus->setText(TwoLines(status, m_pStatus->fontMetrics(), m_pStatus->contentsRect().width()));
+    m_pStatus->setAccessibleDescription(status);
 }
 
 void CProgressDlg::ShowFileBar(int lower, int upper) {

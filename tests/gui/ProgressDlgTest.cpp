@@ -200,9 +200,21 @@ private slots:
 
     void statusLineShowsPath() {
         Opened run;
+        auto* status = FindControl<QLabel>(&run.dialog, CProgressDlg::IdStatus);
         run.dialog.SetStatusText("/home/ann/Downloads/song.mp3");
-        QCOMPARE(FindControl<QLabel>(&run.dialog, CProgressDlg::IdStatus)->text(),
-                 QStringLiteral("/home/ann/Downloads/song.mp3"));
+        QCOMPARE(status->text(), QStringLiteral("/home/ann/Downloads/song.mp3"));
+        // A long path takes two lines and keeps its start and its file name.
+        const QString path = QStringLiteral("/home/ann/Downloads/") + QString(200, QLatin1Char('x')) +
+                             QStringLiteral("/IMG_20240517.jpg");
+        run.dialog.SetStatusText(path.toStdString());
+        const QStringList lines = status->text().split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(lines[0].startsWith(QStringLiteral("/home/ann/Downloads/")));
+        QVERIFY(lines[1].endsWith(QStringLiteral("IMG_20240517.jpg")));
+        for (const QString& line : lines) {
+            QVERIFY(status->fontMetrics().horizontalAdvance(line) <= status->contentsRect().width());
+        }
+        QCOMPARE(status->accessibleDescription(), path);
     }
 };
 
