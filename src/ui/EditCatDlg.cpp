@@ -95,7 +95,7 @@ CEditCatDlg::CEditCatDlg(QWidget* parent)
                    Qt::WindowCloseButtonHint);
 
     m_pIcon->setIconSize(QSize(kCategoryIconWidth, kCategoryIconHeight));
-    const QList<QPixmap>& icons = CategoryIcons();
+    const QList<QPixmap> icons = CategoryIcons();
     for (int i = 0; i < kCategoryIconCount; ++i) {
         m_pIcon->addItem(QIcon(icons.value(i)), QString());
         m_pIcon->setItemData(i, tr("Icon %1").arg(i + 1), Qt::AccessibleTextRole);

@@ -41,16 +41,13 @@ QString TrimmedSpaces(const QString& text) {
 
 } // namespace
 
-CHistoryCombo::CHistoryCombo(QWidget* parent, bool allowSorting) : QComboBox(parent) {
+CHistoryCombo::CHistoryCombo(QWidget* parent) : QComboBox(parent) {
     setEditable(true);
     // Entries come from PushEntry only; Enter in the field adds nothing.
     setInsertPolicy(QComboBox::NoInsert);
     setDuplicatesEnabled(true);
     // A plain field: no completion that would add text the user did not type.
     setCompleter(nullptr);
-    if (!allowSorting) {
-        model()->sort(-1);
-    }
     // Folders are long: the field scrolls instead of growing the combo.
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     setMinimumContentsLength(8);

@@ -21,7 +21,8 @@ inline const QString kHistorySeparator = QStringLiteral("\r\n");
 class CHistoryCombo : public QComboBox {
     Q_OBJECT
 public:
-    explicit CHistoryCombo(QWidget* parent = nullptr, bool allowSorting = false);
+    // The list keeps the order of use; it is never sorted.
+    explicit CHistoryCombo(QWidget* parent = nullptr);
 
     // Keeps at most n entries; cuts the list at once when it is longer.
     void SetHistoryLimit(int n);

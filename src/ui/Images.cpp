@@ -2,16 +2,13 @@
 
 namespace svo {
 
-const QList<QPixmap>& CategoryIcons() {
-    static const QList<QPixmap> icons = [] {
-        QList<QPixmap> cells;
-        const QPixmap strip(QStringLiteral(":/images/categories.png"));
-        for (int i = 0; i < kCategoryIconCount; ++i) {
-            cells << strip.copy(i * kCategoryIconWidth, 0, kCategoryIconWidth, kCategoryIconHeight);
-        }
-        return cells;
-    }();
-    return icons;
+QList<QPixmap> CategoryIcons() {
+    QList<QPixmap> cells;
+    const QPixmap strip(QStringLiteral(":/images/categories.png"));
+    for (int i = 0; i < kCategoryIconCount; ++i) {
+        cells << strip.copy(i * kCategoryIconWidth, 0, kCategoryIconWidth, kCategoryIconHeight);
+    }
+    return cells;
 }
 
 QPixmap StateIcon(bool checked) {

@@ -14,7 +14,7 @@ constexpr int kCategoryIconHeight = 19;
 
 // The 16 category pictures (22 x 19), cut from one strip; a category's
 // icon index selects one.
-[[nodiscard]] const QList<QPixmap>& CategoryIcons();
+[[nodiscard]] QList<QPixmap> CategoryIcons();
 // The enabled-state boxes of the category list (16 x 16).
 [[nodiscard]] QPixmap StateIcon(bool checked);
 // The picture on the button that shows the log.

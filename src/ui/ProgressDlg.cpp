@@ -104,6 +104,10 @@ void CProgressDlg::Close() {
     }
     m_bOwnerDisabled = false;
     hide();
+    // The run driver owns the dialog, not the owner window.
+    if (parentWidget() != nullptr) {
+        setParent(nullptr, windowFlags());
+    }
 }
 
 void CProgressDlg::SetBarRange(int lower, int upper) {
