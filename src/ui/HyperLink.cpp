@@ -1,5 +1,7 @@
 #include "ui/HyperLink.h"
 
+#include <utility>
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -19,6 +21,24 @@ namespace svo {
 namespace {
 
 constexpr int kHoverCheckMs = 100;
+
+// The texts for the codes a failed open can give.
+constexpr std::pair<int, const char*> kOpenErrors[] = {
+    {0, "The operating system is out\nof memory or resources."},
+    {2, "The specified file was not found."},
+    {3, "The specified path was not found."},
+    {5, "The operating system denied\naccess to the specified file."},
+    {8, "There was not enough memory to complete the operation."},
+    {11, "The .EXE file is invalid\n(non-Win32 .EXE or error in .EXE image)."},
+    {26, "A sharing violation occurred. "},
+    {27, "The filename association is\nincomplete or invalid."},
+    {28, "The DDE transaction could not\nbe completed because the request timed out."},
+    {29, "The DDE transaction failed."},
+    {30, "The DDE transaction could not\nbe completed because other DDE transactions\nwere "
+         "being processed."},
+    {31, "There is no application associated\nwith the given filename extension."},
+    {32, "The specified dynamic-link library was not found."},
+};
 
 } // namespace
 
@@ -107,38 +127,12 @@ int CHyperLink::OpenLink(const QString& address) {
 }
 
 QString CHyperLink::ErrorText(int code) {
-    switch (code) {
-    case 0:
-        return QStringLiteral("The operating system is out\nof memory or resources.");
-    case 2:
-        return QStringLiteral("The specified file was not found.");
-    case 3:
-        return QStringLiteral("The specified path was not found.");
-    case 5:
-        return QStringLiteral("The operating system denied\naccess to the specified file.");
-    case 8:
-        return QStringLiteral("There was not enough memory to complete the operation.");
-    case 11:
-        return QStringLiteral("The .EXE file is invalid\n(non-Win32 .EXE or error in .EXE image).");
-    case 26:
-        return QStringLiteral("A sharing violation occurred. ");
-    case 27:
-        return QStringLiteral("The filename association is\nincomplete or invalid.");
-    case 28:
-        return QStringLiteral("The DDE transaction could not\nbe completed because the request timed out.");
-    case 29:
-        return QStringLiteral("The DDE transaction failed.");
-    case 30:
-        return QStringLiteral(
-            "The DDE transaction could not\nbe completed because other DDE transactions\nwere "
-            "being processed.");
-    case 31:
-        return QStringLiteral("There is no application associated\nwith the given filename extension.");
-    case 32:
-        return QStringLiteral("The specified dynamic-link library was not found.");
-    default:
-        return QStringLiteral("Unknown Error (%1) occurred.").arg(code);
+    for (const auto& [number, text] : kOpenErrors) {
+        if (number == code) {
+            return QString::fromLatin1(text);
+        }
     }
+    return QStringLiteral("Unknown Error (%1) occurred.").arg(code);
 }
 
 void CHyperLink::mouseMoveEvent(QMouseEvent* event) {

@@ -91,8 +91,8 @@ bool CProgressDlg::OpenModeless(QWidget* owner) {
             m_bOwnerDisabled = true;
         }
         setParent(m_pOwner, windowFlags());
-        // A child window of a disabled owner starts disabled; the progress
-        // window is the one that must take input while the owner cannot.
+        // The progress window is the one that must take input while its
+        // owner cannot.
         setEnabled(true);
     }
     return true;

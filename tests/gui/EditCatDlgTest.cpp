@@ -49,6 +49,13 @@ private:
             }
             QTest::keyClicks(edit, text);
         }
+        // Clicks into the folder field and puts the cursor at its end.
+        [[nodiscard]] QLineEdit* ClickFolderEnd() const {
+            QLineEdit* edit = Folder()->lineEdit();
+            QTest::mouseClick(edit, Qt::LeftButton);
+            QTest::keyClick(edit, Qt::Key_End);
+            return edit;
+        }
         void ChooseTag(const QString& tag) const {
             auto* tags = Control<QComboBox>(CEditCatDlg::IdTags);
             test::ChooseComboItem(tags, tags->findText(tag));
@@ -60,6 +67,12 @@ private:
             return box;
         }
     };
+
+    static CCategory MusicIn(const char* folder) {
+        CCategory category = Music();
+        category.m_strTargetFolder = folder;
+        return category;
+    }
 
     static CCategory Music() {
         CCategory category;
@@ -183,13 +196,8 @@ private slots:
     // the focus moved to the tag list; a second tag lands at the same place,
     // before the first.
     void tagsGoWhereTheCursorWas() {
-        CCategory category = Music();
-        category.m_strTargetFolder = "/photos/";
-        Editor editor(category);
-        QLineEdit* edit = editor.Folder()->lineEdit();
-        QTest::mouseClick(edit, Qt::LeftButton);
-        QTest::keyClick(edit, Qt::Key_End);
-        QTest::keyClick(edit, Qt::Key_Left);
+        Editor editor(MusicIn("/photos/"));
+        QTest::keyClick(editor.ClickFolderEnd(), Qt::Key_Left);
         editor.ChooseTag(QStringLiteral("%yyyy%"));
         QCOMPARE(editor.FolderText(), QStringLiteral("/photos%yyyy%/"));
         editor.ChooseTag(QStringLiteral("%mm%"));
@@ -199,12 +207,8 @@ private slots:
     }
 
     void tagReplacesTheSelection() {
-        CCategory category = Music();
-        category.m_strTargetFolder = "/photos/2024";
-        Editor editor(category);
-        QLineEdit* edit = editor.Folder()->lineEdit();
-        QTest::mouseClick(edit, Qt::LeftButton);
-        QTest::keyClick(edit, Qt::Key_End);
+        Editor editor(MusicIn("/photos/2024"));
+        QLineEdit* edit = editor.ClickFolderEnd();
         for (int i = 0; i < 4; ++i) {
             QTest::keyClick(edit, Qt::Key_Left, Qt::ShiftModifier);
         }
@@ -219,9 +223,7 @@ private slots:
     }
 
     void openingPicksTheFirstHistoryEntryThatBeginsWithTheFolder() {
-        CCategory category = Music();
-        category.m_strTargetFolder = "/home/ann/music";
-        Editor editor(category, "/srv/x\r\n/home/ann/Music/Rock\r\n/home/ann/Music");
+        Editor editor(MusicIn("/home/ann/music"), "/srv/x\r\n/home/ann/Music/Rock\r\n/home/ann/Music");
         QCOMPARE(editor.FolderText(), QStringLiteral("/home/ann/Music/Rock"));
         QCOMPARE(editor.Folder()->count(), 3);
     }
@@ -316,9 +318,7 @@ private slots:
     }
 
     void browseCancelledOnMissingFolderChangesNothing() {
-        CCategory category = Music();
-        category.m_strTargetFolder = "/no/such/folder/%yyyy%";
-        Editor editor(category);
+        Editor editor(MusicIn("/no/such/folder/%yyyy%"));
         const auto handled = test::HandleNextDialog([](QWidget* modal) {
             QVERIFY(qobject_cast<QFileDialog*>(modal) != nullptr);
             qobject_cast<QDialog*>(modal)->reject();
