@@ -111,10 +111,14 @@ void ChooseComboItem(QComboBox* combo, int index) {
     // Entries may be wider than a narrow list shows: aim at the visible middle.
     const QPoint target(view->viewport()->width() / 2, view->visualRect(item).center().y());
     // The list ignores a release that comes too soon after it opened (it
-    // could be the end of the click that opened it), as for a real user.
-    QTest::mouseMove(view->viewport(), target);
-    QTest::qWait(QApplication::doubleClickInterval() + 20);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, target);
+    // could be the end of the click that opened it); on a busy machine the
+    // wait may not suffice, and like a user the test clicks again.
+    for (int attempt = 0; attempt < 5 && view->isVisible(); ++attempt) {
+        QTest::mouseMove(view->viewport(), target);
+        QTest::qWait(QApplication::doubleClickInterval() + 20);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, target);
+        QTest::qWait(20);
+    }
     QTRY_VERIFY(!view->isVisible());
 }
 
