@@ -17,7 +17,7 @@ int RealOpen(const char* path, int flags, mode_t mode) {
 
 const SysCalls& RealSysCalls() {
     static const SysCalls real{RealOpen, ::read,   ::write, ::fsync, ::close,
-                               ::rename, ::unlink, ::mkdir, ::fstat};
+                               ::rename, ::unlink, ::mkdir, ::fstat, ::pread};
     return real;
 }
 
@@ -38,6 +38,14 @@ ssize_t ReadSome(int fd, void* buffer, size_t count) {
     ssize_t n;
     do {
         n = Sys().read(fd, buffer, count);
+    } while (n < 0 && errno == EINTR);
+    return n;
+}
+
+ssize_t ReadSomeAt(int fd, void* buffer, size_t count, off_t offset) {
+    ssize_t n;
+    do {
+        n = Sys().pread(fd, buffer, count, offset);
     } while (n < 0 && errno == EINTR);
     return n;
 }

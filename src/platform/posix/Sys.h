@@ -20,6 +20,7 @@ struct SysCalls {
     int (*unlink)(const char* path);
     int (*mkdir)(const char* path, mode_t mode);
     int (*fstat)(int fd, struct stat* st);
+    ssize_t (*pread)(int fd, void* buffer, size_t count, off_t offset);
 };
 
 SysCalls& Sys();
@@ -40,6 +41,7 @@ private:
 // Calls with the EINTR retry; they return -1 and leave errno set on failure.
 int Open(const char* path, int flags, mode_t mode = 0);
 ssize_t ReadSome(int fd, void* buffer, size_t count);
+ssize_t ReadSomeAt(int fd, void* buffer, size_t count, off_t offset);
 // Writes everything or fails (-1, errno set; a short write without an error
 // from the system reports ENOSPC).
 int WriteAll(int fd, const void* buffer, size_t count);
