@@ -126,6 +126,43 @@ struct ExifMap {
     std::size_t NextLink(std::uint32_t dir) const { return block + dir + 2 + 12 * Get(block + dir, 2); }
 };
 
+// Moves every directory of the block back by some bytes of padding and sets
+// the first-directory offset to match, as a writer may lay a block out.
+void PadFirstDirectory(std::string& bytes, std::uint32_t padding) {
+    ExifMap map(bytes);
+    static constexpr unsigned kSizes[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8};
+    std::vector<std::size_t> links{map.block + 4}; // file offsets of 32-bit block offsets
+    std::vector<std::uint32_t> dirs{map.Ifd0()};
+    for (std::size_t d = 0; d < dirs.size(); ++d) {
+        const std::uint32_t dir = dirs[d];
+        const unsigned count = map.Get(map.block + dir, 2);
+        for (unsigned i = 0; i < count; ++i) {
+            const std::size_t entry = map.block + dir + 2 + 12 * i;
+            const unsigned tag = map.Get(entry, 2);
+            if (tag == 0x8769 || tag == 0xA005) {
+                dirs.push_back(map.Get(entry + 8, 4));
+                links.push_back(entry + 8);
+            } else if (map.Get(entry + 4, 4) * kSizes[map.Get(entry + 2, 2)] > 4) {
+                links.push_back(entry + 8);
+            }
+        }
+        const std::size_t next = map.NextLink(dir);
+        if (map.Get(next, 4) != 0) {
+            dirs.push_back(map.Get(next, 4));
+            links.push_back(next);
+        }
+    }
+    for (std::size_t at : links) {
+        map.Put(at, 4, map.Get(at, 4) + padding);
+    }
+    bytes.insert(map.block + 8, padding, '\0');
+    const std::size_t lengthAt = map.block - 8;
+    const unsigned length = (static_cast<unsigned char>(bytes[lengthAt]) << 8) +
+                            static_cast<unsigned char>(bytes[lengthAt + 1]) + padding;
+    bytes[lengthAt] = static_cast<char>(length >> 8);
+    bytes[lengthAt + 1] = static_cast<char>(length & 0xFF);
+}
+
 // End of the start-of-scan header: where the image data begins.
 std::size_t ImageDataStart(const std::string& bytes) {
     std::size_t pos = 2;
@@ -384,6 +421,24 @@ TEST_F(JpegExifReaderTest, AnyDamagedByteIsSurvived) {
             ASSERT_LT(std::strlen(data.m_szDateTime), sizeof data.m_szDateTime);
         }
         bytes[at] = original[at];
+    }
+}
+
+// The first directory is read where the header says, which exiftool agrees
+// with, also when that is not right after the header.
+TEST_F(JpegExifReaderTest, FirstDirectoryWhereTheHeaderPutsIt) {
+    for (const char* file : {"mm.jpg", "ii.jpg"}) {
+        SCOPED_TRACE(file);
+        std::string bytes = Bytes(file);
+        PadFirstDirectory(bytes, 8);
+        const std::string path = m_work / "padded.jpg";
+        WriteFile(path, bytes);
+        ASSERT_EQ(test::ExifToolRead(path, "Model"), "EOS 5D");
+        CJpegExifReader reader;
+        EXPECT_TRUE(Decode(bytes, reader));
+        EXPECT_TRUE(reader.GetData().m_bIsExif) << reader.GetLastError();
+        EXPECT_STREQ(reader.GetData().m_szCameraModel, "EOS 5D");
+        EXPECT_STREQ(reader.GetData().m_szDateTime, test::ExifToolRead(path, "DateTimeOriginal").c_str());
     }
 }
 
