@@ -44,7 +44,7 @@ TEST(CleanPathCharsTest, NameAndPathClasses) {
 }
 
 // A folder of sample files: text files with set last-write times, MP3s
-// tagged by id3 and JPEGs tagged by exiftool, in a fixed time zone with
+// tagged by id3 and the JPEG sample tagged by exiftool, in a fixed time zone with
 // daylight saving.
 class TargetFolderTest : public testing::Test {
 protected:
@@ -53,7 +53,7 @@ protected:
         s_savedTz = tz ? std::optional<std::string>(tz) : std::nullopt;
         setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
         tzset();
-        if (!test::HaveTool("id3") || !test::HaveTool("exiftool") || !test::HaveTool("convert")) {
+        if (!test::HaveTool("id3")) {
             return;
         }
         s_dir = std::make_unique<TempDir>("targets");
@@ -70,16 +70,14 @@ protected:
              test::MakeTaggedMp3(in + "/dots.mp3", {"-t", "..", "-a", "..", "-A", "."});
         test::WriteFile(in + "/untagged.mp3", std::string(500, '\0'));
         test::WriteFile(in + "/..mp3", std::string(500, '\0'));
-        const std::string photo = in + "/photo.jpg";
-        ok = ok && test::MakeJpeg(photo, 40, 30) &&
-             test::ExifToolWrite(photo,
-                                 {"-Make=Canon", "-Model=EOS 5D", "-DateTimeOriginal=2008:05:12 14:33:21"});
         if (!ok) {
             s_dir.reset();
             return;
         }
-        // Shot dates no tool will write: patched into copies of the photo.
-        const std::string bytes = test::ReadFile(photo);
+        // The sample photo (Canon, EOS 5D, 40 x 30, shot 2008:05:12 14:33:21),
+        // and shot dates no tool will write patched into copies of it.
+        const std::string bytes = test::ReadFile(test::MediaSamples() + "/mm.jpg");
+        test::WriteFile(in + "/photo.jpg", bytes);
         const std::string date = "2008:05:12 14:33:21";
         const std::pair<const char*, std::string> patched[] = {
             {"zero.JPG", "0000:00:00 00:00:00"},
@@ -106,7 +104,7 @@ protected:
     }
     void SetUp() override {
         if (!s_dir) {
-            GTEST_SKIP() << "id3, exiftool and ImageMagick are needed for the sample files";
+            GTEST_SKIP() << "id3 is needed to tag the sample MP3s";
         }
     }
 

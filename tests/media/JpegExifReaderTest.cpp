@@ -22,48 +22,16 @@ using test::WriteFile;
 
 const std::string kLongModel = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefghi"; // 45 characters
 
-// The JPEGs every test starts from: made by ImageMagick, tagged by exiftool.
+// The committed sample JPEGs: drawn by ImageMagick, tagged by exiftool.
 class JpegExifReaderTest : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (!test::HaveTool("convert") || !test::HaveTool("exiftool")) {
-            return;
-        }
-        s_dir = std::make_unique<TempDir>("jpeg");
-        const std::string plain = *s_dir / "plain.jpg";
-        const std::string noisy = *s_dir / "noisy.jpg";
-        bool ok = test::MakeJpeg(plain, 40, 30) && test::MakeJpeg(noisy, 300, 200, true);
-        const std::vector<std::string> shot = {"-Make=Canon", "-Model=EOS 5D",
-                                               "-DateTimeOriginal=2008:05:12 14:33:21"};
-        const std::pair<const char*, std::vector<std::string>> variants[] = {
-            {"mm.jpg", {"-ExifByteOrder=MM"}},
-            {"ii.jpg", {"-ExifByteOrder=II"}},
-            {"modifydate.jpg", {"-ModifyDate=2010:01:02 03:04:05"}},
-            {"longmodel.jpg", {"-Make=A maker with a name of 40 characters", "-Model=" + kLongModel}},
-        };
-        for (const auto& [name, assignments] : variants) {
-            const std::string path = *s_dir / name;
-            std::vector<std::string> all = assignments;
-            if (std::string(name) == "mm.jpg" || std::string(name) == "ii.jpg") {
-                all.insert(all.end(), shot.begin(), shot.end());
-            }
-            ok = ok && test::RunTool({"cp", plain, path}) && test::ExifToolWrite(path, all);
-        }
-        ok = ok && test::RunTool({"cp", noisy, *s_dir / "noisy-tagged.jpg"}) &&
-             test::ExifToolWrite(*s_dir / "noisy-tagged.jpg", shot);
-        if (!ok) {
-            s_dir.reset();
-        }
-    }
-    static void TearDownTestSuite() { s_dir.reset(); }
-
     void SetUp() override {
-        if (!s_dir) {
-            GTEST_SKIP() << "ImageMagick and exiftool are needed to make the test files";
+        if (!test::HaveTool("exiftool")) {
+            GTEST_SKIP() << "exiftool is needed to tell what the samples hold";
         }
     }
 
-    static std::string Sample(const char* name) { return *s_dir / name; }
+    static std::string Sample(const char* name) { return test::MediaSamples() + "/" + name; }
     static std::string Bytes(const char* name) { return ReadFile(Sample(name)); }
 
     // Decodes the bytes from a real file.
@@ -76,7 +44,6 @@ protected:
         return reader.DecodeExif(file);
     }
 
-    static inline std::unique_ptr<TempDir> s_dir;
     TempDir m_work{"jpegwork"};
 };
 
@@ -197,20 +164,24 @@ TEST_F(JpegExifReaderTest, AgreesWithExifTool) {
         ASSERT_TRUE(file.Open(path, error));
         ASSERT_TRUE(reader.DecodeExif(file)) << reader.GetLastError();
         const JpegExifData& data = reader.GetData();
+        const std::vector<std::string> expected =
+            test::ExifToolRead(path, {"Make", "Model", "DateTimeOriginal", "File:ImageWidth",
+                                      "File:ImageHeight", "File:ColorComponents"});
         EXPECT_EQ(data.m_bIsExif, c.exif);
-        EXPECT_EQ(data.m_szCameraMake, test::ExifToolRead(path, "Make").substr(0, 31));
-        EXPECT_EQ(data.m_szCameraModel, test::ExifToolRead(path, "Model").substr(0, 39));
-        EXPECT_EQ(data.m_szDateTime, test::ExifToolRead(path, "DateTimeOriginal"));
-        EXPECT_EQ(std::to_string(data.m_nWidth), test::ExifToolRead(path, "File:ImageWidth"));
-        EXPECT_EQ(std::to_string(data.m_nHeight), test::ExifToolRead(path, "File:ImageHeight"));
-        EXPECT_EQ(data.m_bIsColor, test::ExifToolRead(path, "File:ColorComponents") == "3");
+        EXPECT_EQ(data.m_szCameraMake, expected[0].substr(0, 31));
+        EXPECT_EQ(data.m_szCameraModel, expected[1].substr(0, 39));
+        EXPECT_EQ(data.m_szDateTime, expected[2]);
+        EXPECT_EQ(std::to_string(data.m_nWidth), expected[3]);
+        EXPECT_EQ(std::to_string(data.m_nHeight), expected[4]);
+        EXPECT_EQ(data.m_bIsColor, expected[5] == "3");
         EXPECT_EQ(data.m_nProcess, 0xC0);
     }
     // The cases the values above rest on.
-    EXPECT_EQ(test::ExifToolRead(Sample("longmodel.jpg"), "Model"), kLongModel);
-    EXPECT_EQ(test::ExifToolRead(Sample("mm.jpg"), "ExifByteOrder"), "Big-endian (Motorola, MM)");
-    EXPECT_EQ(test::ExifToolRead(Sample("ii.jpg"), "ExifByteOrder"), "Little-endian (Intel, II)");
-    EXPECT_EQ(test::ExifToolRead(Sample("modifydate.jpg"), "ModifyDate"), "2010:01:02 03:04:05");
+    EXPECT_EQ(test::ExifToolRead(Sample("longmodel.jpg"), {"Model"})[0], kLongModel);
+    EXPECT_EQ(test::ExifToolRead(Sample("mm.jpg"), {"ExifByteOrder"})[0], "Big-endian (Motorola, MM)");
+    EXPECT_EQ(test::ExifToolRead(Sample("ii.jpg"), {"ExifByteOrder"})[0], "Little-endian (Intel, II)");
+    EXPECT_EQ(test::ExifToolRead(Sample("modifydate.jpg"), {"ModifyDate", "DateTimeOriginal"}),
+              (std::vector<std::string>{"2010:01:02 03:04:05", ""}));
 }
 
 // Counts the bytes the reader takes through the system-call seam.
@@ -433,12 +404,13 @@ TEST_F(JpegExifReaderTest, FirstDirectoryWhereTheHeaderPutsIt) {
         PadFirstDirectory(bytes, 8);
         const std::string path = m_work / "padded.jpg";
         WriteFile(path, bytes);
-        ASSERT_EQ(test::ExifToolRead(path, "Model"), "EOS 5D");
+        const std::vector<std::string> expected = test::ExifToolRead(path, {"Model", "DateTimeOriginal"});
+        ASSERT_EQ(expected[0], "EOS 5D");
         CJpegExifReader reader;
         EXPECT_TRUE(Decode(bytes, reader));
         EXPECT_TRUE(reader.GetData().m_bIsExif) << reader.GetLastError();
         EXPECT_STREQ(reader.GetData().m_szCameraModel, "EOS 5D");
-        EXPECT_STREQ(reader.GetData().m_szDateTime, test::ExifToolRead(path, "DateTimeOriginal").c_str());
+        EXPECT_EQ(reader.GetData().m_szDateTime, expected[1]);
     }
 }
 

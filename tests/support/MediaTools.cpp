@@ -46,26 +46,30 @@ bool HaveTool(const std::string& name) {
     return RunTool({"sh", "-c", "command -v \"$0\"", name});
 }
 
-bool MakeJpeg(const std::string& path, int width, int height, bool noise) {
-    const std::string size = std::to_string(width) + "x" + std::to_string(height);
-    return RunTool({"convert", "-size", size, noise ? "plasma:" : "xc:steelblue", "-strip", "-quality", "90",
-                    "jpeg:" + path});
-}
-
-bool ExifToolWrite(const std::string& path, const std::vector<std::string>& assignments) {
-    std::vector<std::string> words{"exiftool", "-q", "-q", "-overwrite_original"};
-    words.insert(words.end(), assignments.begin(), assignments.end());
-    words.push_back(path);
-    return RunTool(words);
-}
-
-std::string ExifToolRead(const std::string& path, const std::string& tag) {
-    std::string out;
-    RunTool({"exiftool", "-s3", "-" + tag, path}, &out);
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) {
-        out.pop_back();
+std::vector<std::string> ExifToolRead(const std::string& path, const std::vector<std::string>& tags) {
+    std::vector<std::string> words{"exiftool", "-f", "-s3"};
+    for (const std::string& tag : tags) {
+        words.push_back("-" + tag);
     }
-    return out;
+    words.push_back(path);
+    std::string out;
+    RunTool(words, &out);
+    std::vector<std::string> values;
+    for (std::size_t pos = 0; pos < out.size();) {
+        std::size_t end = out.find('\n', pos);
+        if (end == std::string::npos) {
+            end = out.size();
+        }
+        const std::string line = out.substr(pos, end - pos);
+        values.push_back(line == "-" ? std::string() : line);
+        pos = end + 1;
+    }
+    values.resize(tags.size());
+    return values;
+}
+
+std::string MediaSamples() {
+    return SORTIVO_TEST_DATA_DIR "/media";
 }
 
 bool MakeTaggedMp3(const std::string& path, const std::vector<std::string>& id3Options,

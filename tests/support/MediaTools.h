@@ -1,7 +1,8 @@
 #pragma once
 
-// Media files written and read by independent tools (ImageMagick, exiftool,
-// id3), so reader tests never check our code against itself.
+// Media files written and read by independent tools (ImageMagick and exiftool
+// for the committed JPEG samples, id3 at run time), so reader tests never
+// check our code against itself.
 
 #include <string>
 #include <string_view>
@@ -16,12 +17,12 @@ namespace svo::test {
 bool RunTool(const std::vector<std::string>& words, std::string* output = nullptr);
 [[nodiscard]] bool HaveTool(const std::string& name);
 
-// A small JPEG made by ImageMagick; noise makes its image data large.
-bool MakeJpeg(const std::string& path, int width, int height, bool noise = false);
-// Edits the file in place with exiftool, e.g. {"-Make=Canon", "-ExifByteOrder=II"}.
-bool ExifToolWrite(const std::string& path, const std::vector<std::string>& assignments);
-// exiftool's reading of one tag ("Make", "File:ImageWidth"); empty when absent.
-[[nodiscard]] std::string ExifToolRead(const std::string& path, const std::string& tag);
+// exiftool's reading of several tags in one call, in order; empty for those
+// the file does not hold.
+[[nodiscard]] std::vector<std::string> ExifToolRead(const std::string& path,
+                                                    const std::vector<std::string>& tags);
+// The folder of the committed sample JPEGs (made by tests/data/media/make-samples.sh).
+[[nodiscard]] std::string MediaSamples();
 // A file of the given size of silence-like zero bytes, then tagged by id3.
 bool MakeTaggedMp3(const std::string& path, const std::vector<std::string>& id3Options,
                    std::size_t audioBytes = 1000);
