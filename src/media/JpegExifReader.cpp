@@ -306,6 +306,17 @@ bool CJpegExifReader::ProcessExif(const unsigned char* payload, std::size_t leng
     return true;
 }
 
+bool CJpegExifReader::FollowLink(Block& block, std::uint32_t offset, int depth,
+                                 std::vector<std::uint32_t>& visited) {
+    if (!block.Holds(offset, 1)) {
+        Fail("Illegal subdirectory link");
+        return false;
+    }
+    // A damaged linked directory ends only its own walk.
+    ProcessExifDir(block, offset, depth + 1, visited);
+    return true;
+}
+
 bool CJpegExifReader::ProcessExifDir(Block& block, std::uint32_t dirStart, int depth,
                                      std::vector<std::uint32_t>& visited) {
     // A directory seen before (a link back, a cycle) is not walked again.
@@ -358,13 +369,9 @@ bool CJpegExifReader::ProcessExifDir(Block& block, std::uint32_t dirStart, int d
             break;
         case kTagExifOffset:
         case kTagInteropOffset: {
-            const std::uint32_t sub = block.Get32(entry + 8);
-            if (!block.Holds(sub, 1)) {
-                Fail("Illegal subdirectory link");
+            if (!FollowLink(block, block.Get32(entry + 8), depth, visited)) {
                 return false;
             }
-            // A damaged sub-directory ends only its own walk.
-            ProcessExifDir(block, sub, depth + 1, visited);
             break;
         }
         case kTagExifImageWidth:
@@ -426,12 +433,8 @@ bool CJpegExifReader::ProcessExifDir(Block& block, std::uint32_t dirStart, int d
     const std::uint32_t nextAt = dirStart + 2 + 12 * entries;
     if (block.Holds(nextAt, 4)) {
         const std::uint32_t next = block.Get32(nextAt);
-        if (next != 0) {
-            if (!block.Holds(next, 1)) {
-                Fail("Illegal subdirectory link");
-                return false;
-            }
-            ProcessExifDir(block, next, depth + 1, visited);
+        if (next != 0 && !FollowLink(block, next, depth, visited)) {
+            return false;
         }
     }
 

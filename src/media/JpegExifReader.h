@@ -78,6 +78,8 @@ private:
     bool ReadSection(platform::InputFile& file, JpegSection& section);
     bool ProcessExif(const unsigned char* payload, std::size_t length);
     bool ProcessExifDir(Block& block, std::uint32_t dirStart, int depth, std::vector<std::uint32_t>& visited);
+    // Walks the directory a link names; false when it points outside the block.
+    bool FollowLink(Block& block, std::uint32_t offset, int depth, std::vector<std::uint32_t>& visited);
     void Fail(const char* text) { m_strLastError = text; }
 
     std::unique_ptr<JpegExifData> m_pOwnData;
