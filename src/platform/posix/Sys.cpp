@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace svo::platform::posix {
@@ -36,6 +37,9 @@ const SysCalls& RealSysCalls() {
         .renameat2 = ::renameat2,
         .readlink = ::readlink,
         .symlink = ::symlink,
+        .lseek = ::lseek,
+        .flock = ::flock,
+        .pread = ::pread,
     };
     return real;
 }
@@ -57,6 +61,14 @@ ssize_t ReadSome(int fd, void* buffer, size_t count) {
     ssize_t n;
     do {
         n = Sys().read(fd, buffer, count);
+    } while (n < 0 && errno == EINTR);
+    return n;
+}
+
+ssize_t ReadSomeAt(int fd, void* buffer, size_t count, off_t offset) {
+    ssize_t n;
+    do {
+        n = Sys().pread(fd, buffer, count, offset);
     } while (n < 0 && errno == EINTR);
     return n;
 }
@@ -99,6 +111,14 @@ int RenameNoReplace(const char* from, const char* to) {
         return -1;
     }
     return Sys().rename(from, to);
+}
+
+int Flock(int fd, int operation) {
+    int rc;
+    do {
+        rc = Sys().flock(fd, operation);
+    } while (rc != 0 && errno == EINTR);
+    return rc;
 }
 
 } // namespace svo::platform::posix

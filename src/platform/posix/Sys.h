@@ -33,6 +33,9 @@ struct SysCalls {
     int (*renameat2)(int fromDir, const char* from, int toDir, const char* to, unsigned flags);
     ssize_t (*readlink)(const char* path, char* buffer, size_t size);
     int (*symlink)(const char* target, const char* path);
+    off_t (*lseek)(int fd, off_t offset, int whence);
+    int (*flock)(int fd, int operation);
+    ssize_t (*pread)(int fd, void* buffer, size_t count, off_t offset);
 };
 
 SysCalls& Sys();
@@ -53,6 +56,7 @@ private:
 // Calls with the EINTR retry; they return -1 and leave errno set on failure.
 int Open(const char* path, int flags, mode_t mode = 0);
 ssize_t ReadSome(int fd, void* buffer, size_t count);
+ssize_t ReadSomeAt(int fd, void* buffer, size_t count, off_t offset);
 // Writes everything or fails (-1, errno set; a short write without an error
 // from the system reports ENOSPC).
 int WriteAll(int fd, const void* buffer, size_t count);
@@ -60,6 +64,8 @@ int Close(int fd);
 // Renames unless the target name exists (EEXIST then); on a file system
 // without that guarantee it checks first, which leaves a small race.
 int RenameNoReplace(const char* from, const char* to);
+// flock with the EINTR retry (a blocking request can be interrupted).
+int Flock(int fd, int operation);
 
 // Closes a descriptor when it goes out of scope.
 class UniqueFd {
