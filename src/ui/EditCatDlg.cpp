@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include "engine/CategoryCheck.h"
+#include "engine/TargetFolder.h"
 #include "platform/Environment.h"
 #include "platform/StringTable.h"
 #include "ui/DialogLayout.h"
@@ -63,15 +64,14 @@ constexpr const char* kTagHelp =
     "%cdd% - current day\n"
     "\n";
 
-// Group headers begin with '-' and insert nothing.
-constexpr std::array kTagList = {
-    "---MP3Tags---", "%mp3title%", "%mp3artist%",    "%mp3album%",      "%mp3year%",
-    "%mp3genre%",    "%mp3track%", "---JPEGTags---", "%jpgcameramake%", "%jpgcameramodel%",
-    "%jpgdate%",     "%jpgwidth%", "%jpgheight%",    "---File tags---", "%name%",
-    "%ext%",         "%path%",     "%date%",         "%time%",          "%yyyy%",
-    "%mm%",          "%dd%",       "---Other---",    "%curdate%",       "%curtime%",
-    "%cyyyy%",       "%cmm%",      "%cdd%",
+// The tag list shows the target-folder tags under group headers, which
+// begin with '-' and insert nothing.
+struct TagGroup {
+    std::size_t first; // index of the group's first tag
+    const char* header;
 };
+constexpr TagGroup kTagGroups[] = {
+    {0, "---MP3Tags---"}, {6, "---JPEGTags---"}, {11, "---File tags---"}, {19, "---Other---"}};
 
 constexpr std::array kActionTexts = {"Copy to category folder", "Move to category folder", "Delete "};
 
@@ -105,15 +105,18 @@ CEditCatDlg::CEditCatDlg(QWidget* parent)
         m_pAction->addItem(QString::fromLatin1(action));
     }
     m_pFolder->SetHistoryLimit(kFolderHistoryLimit);
-    for (const char* tag : kTagList) {
-        m_pTags->addItem(QString::fromLatin1(tag));
-        if (IsGroupHeader(m_pTags->itemText(m_pTags->count() - 1))) {
-            QFont bold = font();
-            bold.setBold(true);
-            m_pTags->setItemData(m_pTags->count() - 1, bold, Qt::FontRole);
+    QFont bold = font();
+    bold.setBold(true);
+    for (std::size_t i = 0; i < kTargetFolderTags.size(); ++i) {
+        for (const TagGroup& group : kTagGroups) {
+            if (group.first == i) {
+                m_pTags->addItem(QString::fromLatin1(group.header));
+                m_pTags->setItemData(m_pTags->count() - 1, bold, Qt::FontRole);
+            }
         }
+        m_pTags->addItem(ToQt(kTargetFolderTags[i]));
     }
-    m_pTags->setMaxVisibleItems(static_cast<int>(kTagList.size()));
+    m_pTags->setMaxVisibleItems(m_pTags->count());
     m_pTagHelp->setAccessibleName(tr("Tag help"));
     m_pBrowse->setAccessibleName(tr("Browse for the category folder"));
     m_pFilterGroup->addButton(m_pWildcards, FilterWildcards);

@@ -100,6 +100,14 @@ private slots:
         QVERIFY(editor.Control<QRadioButton>(CEditCatDlg::IdRegExp)->isChecked());
         QCOMPARE(editor.Control<QLineEdit>(CEditCatDlg::IdRegExpMasks)->text(), QStringLiteral("\\.mp3$"));
         QCOMPARE(editor.dialog.windowTitle(), QStringLiteral("Edit category..."));
+        auto* tags = editor.Control<QComboBox>(CEditCatDlg::IdTags);
+        QCOMPARE(tags->count(), 28);
+        const std::pair<int, const char*> groups[] = {
+            {0, "---MP3Tags---"},    {1, "%mp3title%"}, {7, "---JPEGTags---"}, {12, "%jpgheight%"},
+            {13, "---File tags---"}, {21, "%dd%"},      {22, "---Other---"},   {27, "%cdd%"}};
+        for (const auto& [index, text] : groups) {
+            QCOMPARE(tags->itemText(index), QString::fromLatin1(text));
+        }
     }
 
     // Each check in turn, with the user mending one thing after another.
@@ -309,7 +317,8 @@ private slots:
             auto* picker = qobject_cast<QFileDialog*>(modal);
             QVERIFY(picker != nullptr);
             QCOMPARE(picker->windowTitle(), QStringLiteral("Please select the folder"));
-            picker->selectFile(chosen);
+            // Into the folder, then "Choose", as a user would.
+            picker->setDirectory(chosen);
             QMetaObject::invokeMethod(picker, "accept");
         });
         QTest::mouseClick(editor.Control<QPushButton>(CEditCatDlg::IdBrowse), Qt::LeftButton);
