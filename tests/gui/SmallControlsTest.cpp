@@ -1,4 +1,5 @@
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -199,12 +200,13 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
+        QElapsedTimer waited;
+        waited.start();
         MoveMouse(first, QPoint(5, 5));
         QCOMPARE(tip.CurrentTool(), first);
         QVERIFY(!tip.isVisible());
-        QTest::qWait(COXToolTipCtrl::kShowDelayMs / 2);
-        QVERIFY(!tip.isVisible());
         QTRY_VERIFY(tip.isVisible());
+        QVERIFY(waited.elapsed() >= COXToolTipCtrl::kShowDelayMs);
         QCOMPARE(tip.geometry().topLeft(), first->mapToGlobal(QPoint(5, 5 + COXToolTipCtrl::kCursorGap)));
 
         MoveMouse(second, QPoint(5, 5));
