@@ -8,15 +8,9 @@
 #include <string_view>
 
 #include "app/CommandLine.h"
+#include "engine/Run.h"
 
 namespace svo {
-
-enum StartMode : int {
-    StartNone = -1,              // ordinary start
-    StartProcessAndExit = 0,     // pdq: run without the driver's questions and messages, then exit
-    StartProcessAfterPrompt = 1, // pdm: run at once after "Start the process?"
-    StartOpenFolder = 2,         // pd: open on the folder and wait
-};
 
 struct StartRequest {
     int m_nStartMode = StartNone;
