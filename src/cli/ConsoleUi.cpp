@@ -5,6 +5,7 @@
 #include <csignal>
 #include <sys/ioctl.h>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/StringTable.h"
 #include "platform/Text.h"
