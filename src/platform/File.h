@@ -3,6 +3,7 @@
 // Whole-file reading and safe replacement of small files (configuration,
 // version file). Errors are errno values.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,5 +40,21 @@ bool MakeDirectory(const std::string& path, int& error);
 
 // The system's text for an error number.
 [[nodiscard]] std::string ErrorText(int error);
+
+// The operations below record a failure as the thread's last error
+// (platform/SystemError.h) besides returning it.
+
+// Whether any directory entry has that name (also a dangling link).
+[[nodiscard]] bool EntryExists(const std::string& path);
+
+// Bytes the calling user may still write on the volume that holds the path.
+[[nodiscard]] std::optional<std::uint64_t> FreeBytes(const std::string& path, int& error);
+
+// Permission bits of a file (links followed), and setting them.
+[[nodiscard]] std::optional<unsigned> FileMode(const std::string& path, int& error);
+bool SetFileMode(const std::string& path, unsigned mode, int& error);
+
+// Deletes a file or link for good.
+bool DeleteFile(const std::string& path, int& error);
 
 } // namespace svo::platform

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/SystemError.h"
 #include "platform/posix/Sys.h"
 
 namespace svo::platform {
@@ -112,6 +113,63 @@ std::string ErrorText(int error) {
     char buffer[256];
     // GNU strerror_r returns the text, which may or may not be in the buffer.
     return strerror_r(error, buffer, sizeof buffer);
+}
+
+namespace {
+
+bool Recorded(int& error) {
+    error = errno;
+    RecordError(error);
+    return false;
+}
+
+} // namespace
+
+bool EntryExists(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && Sys().lstat(path.c_str(), &st) == 0;
+}
+
+std::optional<std::uint64_t> FreeBytes(const std::string& path, int& error) {
+    struct statvfs st {};
+    if (Sys().statvfs(path.c_str(), &st) != 0) {
+        Recorded(error);
+        return std::nullopt;
+    }
+    error = 0;
+    const std::uint64_t blocks = st.f_bavail;
+    const std::uint64_t blockSize = st.f_frsize;
+    // Saturates instead of wrapping on absurd block counts.
+    if (blockSize != 0 && blocks > UINT64_MAX / blockSize) {
+        return UINT64_MAX;
+    }
+    return blocks * blockSize;
+}
+
+std::optional<unsigned> FileMode(const std::string& path, int& error) {
+    struct stat st {};
+    if (Sys().stat(path.c_str(), &st) != 0) {
+        Recorded(error);
+        return std::nullopt;
+    }
+    error = 0;
+    return static_cast<unsigned>(st.st_mode & 07777);
+}
+
+bool SetFileMode(const std::string& path, unsigned mode, int& error) {
+    if (Sys().chmod(path.c_str(), static_cast<mode_t>(mode)) != 0) {
+        return Recorded(error);
+    }
+    error = 0;
+    return true;
+}
+
+bool DeleteFile(const std::string& path, int& error) {
+    if (Sys().unlink(path.c_str()) != 0) {
+        return Recorded(error);
+    }
+    error = 0;
+    return true;
 }
 
 } // namespace svo::platform

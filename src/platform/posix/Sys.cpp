@@ -16,8 +16,27 @@ int RealOpen(const char* path, int flags, mode_t mode) {
 } // namespace
 
 const SysCalls& RealSysCalls() {
-    static const SysCalls real{RealOpen, ::read,   ::write, ::fsync, ::close,
-                               ::rename, ::unlink, ::mkdir, ::fstat};
+    static const SysCalls real{
+        .open = RealOpen,
+        .read = ::read,
+        .write = ::write,
+        .fsync = ::fsync,
+        .close = ::close,
+        .rename = ::rename,
+        .unlink = ::unlink,
+        .mkdir = ::mkdir,
+        .fstat = ::fstat,
+        .stat = ::stat,
+        .lstat = ::lstat,
+        .statvfs = ::statvfs,
+        .chmod = ::chmod,
+        .fchmod = ::fchmod,
+        .futimens = ::futimens,
+        .copy_file_range = ::copy_file_range,
+        .renameat2 = ::renameat2,
+        .readlink = ::readlink,
+        .symlink = ::symlink,
+    };
     return real;
 }
 
@@ -65,6 +84,21 @@ int WriteAll(int fd, const void* buffer, size_t count) {
 int Close(int fd) {
     // Linux releases the descriptor even when close reports EINTR, so no retry.
     return Sys().close(fd);
+}
+
+int RenameNoReplace(const char* from, const char* to) {
+    if (Sys().renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) {
+        return 0;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return -1;
+    }
+    struct stat st {};
+    if (Sys().lstat(to, &st) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    return Sys().rename(from, to);
 }
 
 } // namespace svo::platform::posix

@@ -6,6 +6,7 @@
 // real ones back when its ScopedSysCalls ends.
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/types.h>
 
 namespace svo::platform::posix {
@@ -20,6 +21,18 @@ struct SysCalls {
     int (*unlink)(const char* path);
     int (*mkdir)(const char* path, mode_t mode);
     int (*fstat)(int fd, struct stat* st);
+    int (*stat)(const char* path, struct stat* st);
+    int (*lstat)(const char* path, struct stat* st);
+    int (*statvfs)(const char* path, struct statvfs* st);
+    int (*chmod)(const char* path, mode_t mode);
+    int (*fchmod)(int fd, mode_t mode);
+    int (*futimens)(int fd, const struct timespec times[2]);
+    ssize_t (*copy_file_range)(int in, off_t* inOffset, int out, off_t* outOffset, size_t count,
+                               unsigned flags);
+    // renameat2 with the flags of <linux/fs.h> (RENAME_NOREPLACE).
+    int (*renameat2)(int fromDir, const char* from, int toDir, const char* to, unsigned flags);
+    ssize_t (*readlink)(const char* path, char* buffer, size_t size);
+    int (*symlink)(const char* target, const char* path);
 };
 
 SysCalls& Sys();
@@ -44,6 +57,9 @@ ssize_t ReadSome(int fd, void* buffer, size_t count);
 // from the system reports ENOSPC).
 int WriteAll(int fd, const void* buffer, size_t count);
 int Close(int fd);
+// Renames unless the target name exists (EEXIST then); on a file system
+// without that guarantee it checks first, which leaves a small race.
+int RenameNoReplace(const char* from, const char* to);
 
 // Closes a descriptor when it goes out of scope.
 class UniqueFd {
