@@ -1,12 +1,11 @@
 #include "platform/Directory.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "platform/SystemError.h"
+#include "platform/posix/Sys.h"
 
 namespace svo::platform {
 
@@ -22,7 +21,7 @@ EntryKind KindOfMode(mode_t mode) {
 // Links are judged by what they point to; a dangling link is nothing to use.
 EntryKind KindOfPath(const std::string& path) {
     struct stat st {};
-    if (stat(path.c_str(), &st) != 0) {
+    if (posix::Sys().stat(path.c_str(), &st) != 0) {
         return EntryKind::Other;
     }
     return KindOfMode(st.st_mode);
@@ -32,7 +31,7 @@ EntryKind KindOfPath(const std::string& path) {
 
 bool GetFileId(const std::string& path, FileId& id) {
     struct stat st {};
-    if (stat(path.c_str(), &st) != 0) {
+    if (posix::Sys().stat(path.c_str(), &st) != 0) {
         return false;
     }
     id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
@@ -41,15 +40,16 @@ bool GetFileId(const std::string& path, FileId& id) {
 
 std::optional<std::uint64_t> FileSize(const std::string& path) {
     struct stat st {};
-    if (stat(path.c_str(), &st) != 0) {
+    if (posix::Sys().stat(path.c_str(), &st) != 0) {
         return std::nullopt;
     }
     return static_cast<std::uint64_t>(st.st_size);
 }
 
 bool RenameFile(const std::string& from, const std::string& to, bool replace, int& error) {
-    const unsigned flags = replace ? 0u : RENAME_NOREPLACE;
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), flags) == 0) {
+    const int rc = replace ? posix::Sys().rename(from.c_str(), to.c_str())
+                           : posix::RenameNoReplace(from.c_str(), to.c_str());
+    if (rc == 0) {
         error = 0;
         return true;
     }
