@@ -50,17 +50,28 @@ bool CreateFolderTree(const std::string& path) {
         return true;
     }
     int error = 0;
+    int parentError = 0;
     // Every folder above it, from the top; these fail for folders that
     // exist already, which is fine.
     for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
          slash = path.find('/', slash + 1)) {
-        (void)platform::MakeDirectory(path.substr(0, slash), error);
+        if (!platform::MakeDirectory(path.substr(0, slash), error) && error != EEXIST && parentError == 0) {
+            parentError = error;
+        }
     }
     if (platform::MakeDirectory(path, error)) {
         return true;
     }
     // "a/b/" names the folder that the loop above has just created.
-    return error == EEXIST && platform::IsDirectory(path);
+    if (error == EEXIST && platform::IsDirectory(path)) {
+        return true;
+    }
+    // A missing parent is explained by the reason it could not be made.
+    if (error == ENOENT && parentError != 0) {
+        error = parentError;
+    }
+    platform::RecordError(error == EEXIST ? ENOTDIR : error);
+    return false;
 }
 
 namespace {

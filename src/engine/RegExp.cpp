@@ -556,8 +556,11 @@ RegExpParseError CRegExp::Parse(std::string_view pattern, bool caseSensitive) {
         m_eLastError = Error::NoPattern;
         return m_eLastError;
     }
+    // The pattern is a text: like a C string it ends at a NUL, which would
+    // otherwise compile to the end-of-subject symbol.
+    pattern = pattern.substr(0, pattern.find('\0'));
     try {
-        m_aProgram.reserve(pattern.size() + 8);
+        m_aProgram.reserve(std::min(pattern.size() + 8, kMaxProgram));
         RegExpCompiler compiler(*this, pattern, !caseSensitive);
         m_eLastError = compiler.CompilePattern();
     } catch (const std::bad_alloc&) {
@@ -740,7 +743,7 @@ public:
 
 private:
     bool Push(std::size_t value) {
-        if (m_nDepth == m_stack.size() && !Grow()) {
+        if (m_nDepth >= m_nStackLimit || (m_nDepth == m_stack.size() && !Grow())) {
             m_bBroken = true;
             return false;
         }

@@ -313,6 +313,9 @@ TEST(RegExpTest, NoPattern) {
     EXPECT_TRUE(re.Match("a", m));
     EXPECT_EQ(re.Parse("(a", false), Error::ParenthesisExpected);
     EXPECT_FALSE(re.Match("a", m));
+    // A NUL ends the pattern as it ends a C string; it is no end anchor.
+    ASSERT_EQ(re.Parse(std::string_view("a\0$", 3), false), Error::None);
+    EXPECT_TRUE(re.Match("ab", m));
 }
 
 TEST(RegExpTest, ProgramFrame) {

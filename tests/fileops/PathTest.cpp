@@ -92,7 +92,8 @@ TEST(CreateFolderTreeTest, FailsWhereNoFolderCanBe) {
 
     fs::create_directory(dir / "locked");
     fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_FALSE(CreateFolderTree(dir / "locked/a/b"));
+    EXPECT_FALSE(CreateFolderTree(dir / "locked/a/b/c"));
+    EXPECT_EQ(GetSystemErrorText(""), "Permission denied");
     EXPECT_FALSE(fs::exists(dir / "locked/a"));
 }
 

@@ -110,6 +110,31 @@ TEST(TrashTest, SameNameTwiceGetsTwoEntries) {
     EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
+TEST(TrashTest, LongNamesAreCutInTheTrashOnly) {
+    test::TempDir dir;
+    // 125 two-byte letters: the name fits, the name plus ".trashinfo" would not.
+    std::string name;
+    for (int i = 0; i < 125; ++i) {
+        name += "\xC3\xA9";
+    }
+    name += ".txt";
+    test::WriteFile(dir / name, "long");
+    ASSERT_EQ(DeleteToRecycleBin(dir / name), 0);
+    bool found = false;
+    for (const auto& entry : fs::directory_iterator(HomeTrash() + "/files")) {
+        const std::string trashed = entry.path().filename().string();
+        if (trashed.rfind("\xC3\xA9", 0) == 0) {
+            found = true;
+            EXPECT_LT(trashed.size(), name.size());
+            EXPECT_EQ(trashed.size() % 2, 0u) << "cut between two bytes of a letter";
+        }
+    }
+    EXPECT_TRUE(found);
+    EXPECT_NE(RunShell("trash-list").find(" " + (dir / name) + "\n"), std::string::npos);
+    RestoreWithTrashCli(dir.path().string());
+    EXPECT_EQ(test::ReadFile(dir / name), "long");
+}
+
 // The record exists when the file moves; a failed move takes it back.
 bool g_infoSeenAtMove = false;
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace svo::platform::posix {
@@ -36,6 +37,8 @@ const SysCalls& RealSysCalls() {
         .renameat2 = ::renameat2,
         .readlink = ::readlink,
         .symlink = ::symlink,
+        .lseek = ::lseek,
+        .flock = ::flock,
     };
     return real;
 }
@@ -99,6 +102,14 @@ int RenameNoReplace(const char* from, const char* to) {
         return -1;
     }
     return Sys().rename(from, to);
+}
+
+int Flock(int fd, int operation) {
+    int rc;
+    do {
+        rc = Sys().flock(fd, operation);
+    } while (rc != 0 && errno == EINTR);
+    return rc;
 }
 
 } // namespace svo::platform::posix

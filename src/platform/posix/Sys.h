@@ -33,6 +33,8 @@ struct SysCalls {
     int (*renameat2)(int fromDir, const char* from, int toDir, const char* to, unsigned flags);
     ssize_t (*readlink)(const char* path, char* buffer, size_t size);
     int (*symlink)(const char* target, const char* path);
+    off_t (*lseek)(int fd, off_t offset, int whence);
+    int (*flock)(int fd, int operation);
 };
 
 SysCalls& Sys();
@@ -60,6 +62,8 @@ int Close(int fd);
 // Renames unless the target name exists (EEXIST then); on a file system
 // without that guarantee it checks first, which leaves a small race.
 int RenameNoReplace(const char* from, const char* to);
+// flock with the EINTR retry (a blocking request can be interrupted).
+int Flock(int fd, int operation);
 
 // Closes a descriptor when it goes out of scope.
 class UniqueFd {
