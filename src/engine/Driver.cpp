@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include "config/Options.h"
+#include "engine/ActivityLog.h"
 #include "engine/Category.h"
 #include "engine/FileOps.h"
 #include "engine/Progress.h"
+#include "platform/Environment.h"
 #include "platform/File.h"
 #include "platform/StringTable.h"
 
@@ -54,6 +56,11 @@ ProceedResult CRunDriver::OnProceed(COptions& options) {
     m_progress.SetBarPosition(0);
     m_progress.SetStatusText(" ");
 
+    // Without logging, or when the file cannot be had, the run goes on
+    // without a log and says nothing.
+    CActivityLog log;
+    const bool logging = log.OpenForRun(options, platform::Now());
+
     RunContext context;
     context.options = &options;
     context.progress = &m_progress;
@@ -61,6 +68,9 @@ ProceedResult CRunDriver::OnProceed(COptions& options) {
     context.startMode = m_nStartMode;
     context.quietMessage = m_hooks.quietMessage;
     context.rootFolder = folder;
+    if (logging) {
+        context.writeLog = [&log](std::string_view line) { WriteLogLine(&log, line); };
+    }
 
     int failures = 0;
     std::int32_t lastResult = 0;
@@ -81,8 +91,15 @@ ProceedResult CRunDriver::OnProceed(COptions& options) {
         m_progress.AdvanceBar();
     }
 
+    if (logging) {
+        log.CloseForRun(platform::Now());
+    }
     if (m_hooks.progressClosed) {
         m_hooks.progressClosed();
+    }
+    // A full disk must not pass unnoticed: the record of the run is incomplete.
+    if (log.WriteFailed()) {
+        Show(log.GetWriteErrorMessage(), Icon::Warning);
     }
     const bool cancelled = lastResult == RunErrorAborted;
     if (failures > 0) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "config/Options.h"
+#include "engine/ActivityLog.h"
 #include "engine/Category.h"
 #include "engine/FileOps.h"
 #include "engine/Progress.h"
@@ -21,21 +22,6 @@ namespace {
 
 [[noreturn]] void Fail(RunErrorCode code, std::string text = {}) {
     throw CMyExeption{code, std::move(text)};
-}
-
-// A log line from a format with "%s" markers, filled in order.
-std::string LogLine(std::string_view format, std::initializer_list<std::string_view> values) {
-    std::string line;
-    auto value = values.begin();
-    for (std::size_t i = 0; i < format.size(); ++i) {
-        if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == 's' && value != values.end()) {
-            line += *value++;
-            ++i;
-        } else {
-            line += format[i];
-        }
-    }
-    return line;
 }
 
 std::string JoinPath(const std::string& folder, const std::string& name) {
@@ -144,11 +130,11 @@ void Pass::Copy(const FileJob& job) const {
         return;
     }
     if (CopyShowingProgress(job, false) != Transfer::Failed) {
-        m_ctx.WriteLog(LogLine("COPY, OK %s => %s", {job.source, job.target}));
+        m_ctx.WriteLog(logline::CopyOk(job.source, job.target));
         return;
     }
     const std::string reason = GetSystemErrorText("");
-    const std::string line = LogLine("COPY, FAILED %s => %s, reason: %s", {job.source, job.target, reason});
+    const std::string line = logline::CopyFailed(job.source, job.target, reason);
     const Message question{FormatString(StringId::IDS_COPY_ERROR_CONTINUE, job.source), Buttons::YesNo,
                            Icon::Warning};
     if (m_ctx.prompter->Ask(question) != Answer::Yes) {
@@ -173,18 +159,17 @@ void Pass::Move(const FileJob& job) const {
         Fail(RunErrorCopyFailed, job.target);
     }
     if (transfer == Transfer::Renamed || DeleteSource(job.source)) {
-        m_ctx.WriteLog(LogLine("MOVE, OK %s => %s", {job.source, job.target}));
+        m_ctx.WriteLog(logline::MoveOk(job.source, job.target));
         return;
     }
-    m_ctx.WriteLog(LogLine("MOVE, new file created, but old file not deleted %s => %s, reason:%s",
-                           {job.source, job.target, GetSystemErrorText("")}));
+    m_ctx.WriteLog(logline::MoveNotDeleted(job.source, job.target, GetSystemErrorText("")));
 }
 
 void Pass::Delete(const std::string& source) const {
     if (DeleteSource(source)) {
-        m_ctx.WriteLog(LogLine("DELETE, OK %s", {source}));
+        m_ctx.WriteLog(logline::DeleteOk(source));
     } else {
-        m_ctx.WriteLog(LogLine("DELETE, FAILED %s, reason: %s", {source, GetSystemErrorText("")}));
+        m_ctx.WriteLog(logline::DeleteFailed(source, GetSystemErrorText("")));
     }
 }
 
