@@ -165,7 +165,7 @@ bool HasEnoughDiskSpace(std::string folder, std::uint64_t size, IPrompter& promp
     // The root keeps its separator: an empty text names no volume.
     RemoveTrailingBackslashKeepRoot(folder);
     if (folder.empty()) {
-        folder = ".";
+        folder.push_back('.'); // not operator=: GCC 12 -O3 warns falsely (-Wrestrict) on that
     }
     int error = 0;
     const std::optional<std::uint64_t> free = platform::FreeBytes(folder, error);

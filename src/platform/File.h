@@ -3,6 +3,7 @@
 // Whole-file reading and safe replacement of small files (configuration,
 // version file). Errors are errno values.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -37,6 +38,41 @@ struct WriteResult {
 [[nodiscard]] bool IsDirectory(const std::string& path);
 // Creates one folder; false (error set) when that fails, also when it exists.
 bool MakeDirectory(const std::string& path, int& error);
+
+// A regular file opened for reading. Anything else (a folder, a FIFO, a
+// device) is refused at Open, so a reader never blocks on a pipe or streams
+// from a device.
+class InputFile {
+public:
+    InputFile() = default;
+    ~InputFile() { Close(); }
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    // False with the error set when the path cannot be opened or names no
+    // regular file.
+    bool Open(const std::string& path, int& error);
+    void Close();
+    [[nodiscard]] bool IsOpen() const { return m_fd >= 0; }
+    // The size when the file was opened.
+    [[nodiscard]] std::uint64_t Size() const { return m_size; }
+
+    // Read from the current position and advance it. They return the bytes
+    // read: all of them, fewer only at the end of the file; -1 (errno set) on
+    // a read error.
+    [[nodiscard]] std::ptrdiff_t Read(void* buffer, std::size_t count);
+    // Reads at an absolute offset without moving the position.
+    [[nodiscard]] std::ptrdiff_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count);
+
+private:
+    int m_fd = -1;
+    std::uint64_t m_size = 0;
+    std::uint64_t m_position = 0;
+};
+
+// The last-write time in seconds since 1970-01-01 UTC; nothing when the
+// file's attributes cannot be read.
+[[nodiscard]] std::optional<std::int64_t> LastWriteTime(const std::string& path);
 
 // The system's text for an error number.
 [[nodiscard]] std::string ErrorText(int error);

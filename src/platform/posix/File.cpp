@@ -109,6 +109,72 @@ bool MakeDirectory(const std::string& path, int& error) {
     return true;
 }
 
+bool InputFile::Open(const std::string& path, int& error) {
+    Close();
+    // O_NONBLOCK: opening a FIFO must not wait for a writer; the type test
+    // below refuses it anyway.
+    UniqueFd fd(posix::Open(path.c_str(), O_RDONLY | O_NONBLOCK));
+    struct stat st {};
+    if (!fd || Sys().fstat(fd.get(), &st) != 0) {
+        error = errno;
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return false;
+    }
+    m_fd = fd.release();
+    m_size = static_cast<std::uint64_t>(st.st_size);
+    m_position = 0;
+    error = 0;
+    return true;
+}
+
+void InputFile::Close() {
+    if (m_fd >= 0) {
+        posix::Close(m_fd);
+        m_fd = -1;
+    }
+    m_size = 0;
+    m_position = 0;
+}
+
+std::ptrdiff_t InputFile::Read(void* buffer, std::size_t count) {
+    const std::ptrdiff_t n = ReadAt(m_position, buffer, count);
+    if (n > 0) {
+        m_position += static_cast<std::uint64_t>(n);
+    }
+    return n;
+}
+
+std::ptrdiff_t InputFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t count) {
+    if (m_fd < 0) {
+        errno = EBADF;
+        return -1;
+    }
+    char* p = static_cast<char*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t n = posix::ReadSomeAt(m_fd, p + done, count - done, static_cast<off_t>(offset + done));
+        if (n < 0) {
+            return -1;
+        }
+        if (n == 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return static_cast<std::ptrdiff_t>(done);
+}
+
+std::optional<std::int64_t> LastWriteTime(const std::string& path) {
+    struct stat st {};
+    if (path.empty() || Sys().stat(path.c_str(), &st) != 0) {
+        return std::nullopt;
+    }
+    return static_cast<std::int64_t>(st.st_mtim.tv_sec);
+}
+
 std::string ErrorText(int error) {
     char buffer[256];
     // GNU strerror_r returns the text, which may or may not be in the buffer.

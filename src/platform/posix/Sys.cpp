@@ -39,6 +39,7 @@ const SysCalls& RealSysCalls() {
         .symlink = ::symlink,
         .lseek = ::lseek,
         .flock = ::flock,
+        .pread = ::pread,
     };
     return real;
 }
@@ -60,6 +61,14 @@ ssize_t ReadSome(int fd, void* buffer, size_t count) {
     ssize_t n;
     do {
         n = Sys().read(fd, buffer, count);
+    } while (n < 0 && errno == EINTR);
+    return n;
+}
+
+ssize_t ReadSomeAt(int fd, void* buffer, size_t count, off_t offset) {
+    ssize_t n;
+    do {
+        n = Sys().pread(fd, buffer, count, offset);
     } while (n < 0 && errno == EINTR);
     return n;
 }

@@ -35,6 +35,7 @@ struct SysCalls {
     int (*symlink)(const char* target, const char* path);
     off_t (*lseek)(int fd, off_t offset, int whence);
     int (*flock)(int fd, int operation);
+    ssize_t (*pread)(int fd, void* buffer, size_t count, off_t offset);
 };
 
 SysCalls& Sys();
@@ -55,6 +56,7 @@ private:
 // Calls with the EINTR retry; they return -1 and leave errno set on failure.
 int Open(const char* path, int flags, mode_t mode = 0);
 ssize_t ReadSome(int fd, void* buffer, size_t count);
+ssize_t ReadSomeAt(int fd, void* buffer, size_t count, off_t offset);
 // Writes everything or fails (-1, errno set; a short write without an error
 // from the system reports ENOSPC).
 int WriteAll(int fd, const void* buffer, size_t count);

@@ -1,0 +1,93 @@
+#pragma once
+
+// The marker sections at the head of a JPEG file, up to the start of the
+// compressed image data, and the EXIF block of its APP1 section. Texts stay
+// the file's bytes; whoever shows them chooses the character set.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace svo {
+
+namespace platform {
+class InputFile;
+}
+
+// What the reader found. Byte texts are NUL-terminated and cut to their
+// buffer; numbers are 0 when the file holds none.
+struct JpegExifData {
+    char m_szVersion[5] = {};      // EXIF tag 0x9000
+    char m_szCameraMake[32] = {};  // 0x010F
+    char m_szCameraModel[40] = {}; // 0x0110
+    char m_szDateTime[20] = {};    // 0x9003, the moment of the shot: YYYY:MM:DD HH:MM:SS
+    std::int32_t m_nHeight = 0;    // from the SOF section, not from EXIF
+    std::int32_t m_nWidth = 0;
+    std::int32_t m_bIsColor = 0; // the SOF section declares 3 components
+    std::int32_t m_nProcess = 0; // the SOF marker code
+    bool m_bIsExif = false;      // the last EXIF block decoded cleanly
+    std::int32_t m_nOrientation = 0;
+    std::int32_t m_nFlash = -1; // -1: no flash tag
+    std::int32_t m_nIsoEquivalent = 0;
+    double m_dExposureTime = 0;
+    double m_dApertureFNumber = 0;
+    double m_dFocalLength = 0;
+    double m_dCcdWidth = 0;      // sensor width in mm from image size and focal-plane resolution
+    char m_szComment[2000] = {}; // the first COM section
+    // Location of the embedded thumbnail inside the EXIF block (offset from
+    // its byte-order mark); 0 when there is none.
+    std::uint32_t m_nThumbnailOffset = 0;
+    std::uint32_t m_nThumbnailSize = 0;
+
+    bool operator==(const JpegExifData&) const = default;
+};
+
+// One marker section kept in memory: the two length bytes, then the payload.
+struct JpegSection {
+    std::vector<unsigned char> m_data;
+    int m_nType = 0;
+    unsigned m_nSize = 0;
+};
+
+class CJpegExifReader {
+public:
+    // Fills a record of its own.
+    CJpegExifReader();
+    // Fills the caller's record, which must outlive the reader.
+    explicit CJpegExifReader(JpegExifData& data);
+    virtual ~CJpegExifReader();
+    CJpegExifReader(const CJpegExifReader&) = delete;
+    CJpegExifReader& operator=(const CJpegExifReader&) = delete;
+
+    // Scans an open file from its start. True when the scan reached the
+    // start of the compressed image data; the record holds whatever was
+    // decoded before the result was decided. The reason for false is the
+    // last error.
+    bool DecodeExif(platform::InputFile& file);
+
+    [[nodiscard]] const JpegExifData& GetData() const { return *m_pData; }
+    [[nodiscard]] const std::string& GetLastError() const { return m_strLastError; }
+    [[nodiscard]] const std::vector<JpegSection>& GetSections() const { return m_aSections; }
+
+    static constexpr std::size_t kMaxSections = 20;
+
+private:
+    struct Block;
+
+    bool ReadSection(platform::InputFile& file, JpegSection& section);
+    bool ProcessExif(const unsigned char* payload, std::size_t length);
+    bool ProcessExifDir(Block& block, std::uint32_t dirStart, int depth, std::vector<std::uint32_t>& visited);
+    // Walks the directory a link names; false when it points outside the block.
+    bool FollowLink(Block& block, std::uint32_t offset, int depth, std::vector<std::uint32_t>& visited);
+    void Fail(const char* text) { m_strLastError = text; }
+
+    std::unique_ptr<JpegExifData> m_pOwnData;
+    JpegExifData* m_pData;
+    std::string m_strLastError;
+    bool m_bMotorolaOrder = false;
+    std::uint32_t m_nExifImageWidth = 0;
+    std::vector<JpegSection> m_aSections;
+};
+
+} // namespace svo
