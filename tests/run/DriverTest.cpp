@@ -224,7 +224,7 @@ TEST_F(DriverTest, CancelEndsTheRunButTheLogIsClosed) {
                              MakeCategory("Never", ActionCopy, out + "/n", "*")};
     // Cancel as soon as the first file has been copied.
     ui.OnPoll([&](int) {
-        if (fs::exists(out + "/c") && !fs::is_empty(out + "/c")) {
+        if (fs::exists(out + "/c/a.txt") || fs::exists(out + "/c/b.txt")) {
             ui.RequestCancel();
         }
     });
