@@ -47,13 +47,19 @@ std::string FitFromEnd(const std::string& value, std::size_t width) {
 }
 
 // A file name may hold bytes that are no valid UTF-8 or control characters
-// that would upset the terminal; show them as '?'.
-std::string Printable(const std::string& value) {
+// that would upset the terminal; show them as '?'. Messages keep their line
+// breaks and tabs (a CR LF becomes one line break); a progress line has none.
+std::string Printable(const std::string& value, bool multiLine = false) {
     std::string out;
     out.reserve(value.size());
     for (std::size_t pos = 0; pos < value.size();) {
         const text::Char c = text::DecodeChar(value, pos);
-        if (!c.valid || c.value < 0x20 || c.value == 0x7F) {
+        const bool layout = multiLine && (c.value == '\n' || c.value == '\t' || c.value == '\r');
+        if (layout) {
+            if (c.value != '\r' || pos + 1 >= value.size() || value[pos + 1] != '\n') {
+                out += c.value == '\r' ? '\n' : static_cast<char>(c.value);
+            }
+        } else if (!c.valid || c.value < 0x20 || c.value == 0x7F) {
             out += '?';
         } else {
             out.append(value, pos, c.length);
@@ -195,7 +201,7 @@ Answer ConsoleUi::Ask(const Message& message) {
     ClearLine();
     std::FILE* err = m_streams.err;
     if (message.buttons == Buttons::Ok) {
-        std::fprintf(err, "%s\n", Printable(message.text).c_str());
+        std::fprintf(err, "%s\n", Printable(message.text, true).c_str());
         std::fflush(err);
         return Answer::Ok;
     }
@@ -203,7 +209,7 @@ Answer ConsoleUi::Ask(const Message& message) {
         return AskTerminal(message);
     }
     const Answer answer = UnattendedAnswer(message);
-    std::fprintf(err, "%s -> %s (no terminal to ask)\n", Printable(message.text).c_str(),
+    std::fprintf(err, "%s -> %s (no terminal to ask)\n", Printable(message.text, true).c_str(),
                  answer == Answer::Yes ? "Yes" : "No");
     std::fflush(err);
     return answer;
@@ -213,7 +219,7 @@ Answer ConsoleUi::AskTerminal(const Message& message) {
     std::FILE* err = m_streams.err;
     const bool defaultYes = message.defaultAnswer != Answer::No;
     for (;;) {
-        std::fprintf(err, "%s %s ", Printable(message.text).c_str(), defaultYes ? "[Y/n]" : "[y/N]");
+        std::fprintf(err, "%s %s ", Printable(message.text, true).c_str(), defaultYes ? "[Y/n]" : "[y/N]");
         std::fflush(err);
         std::string reply;
         char c = 0;
