@@ -105,6 +105,10 @@ int RunConsole(std::span<const std::string> arguments) {
     int status = ExitSuccess;
     switch (request.m_nStartMode) {
     case StartNone:
+        if (!arguments.empty() && !request.m_parseError) {
+            std::fprintf(stderr, "%s: nothing to do: give one switch and an existing folder (see --help)\n",
+                         kProgram);
+        }
         std::fputs(Usage().c_str(), stdout);
         std::fputc('\n', stdout);
         PrintFolder(stdout, options);

@@ -14,6 +14,7 @@
 #include "config/Options.h"
 #include "engine/ActivityLog.h"
 #include "support/FileTree.h"
+#include "support/MakeCategory.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -90,14 +91,7 @@ Outcome RunProgram(const std::vector<std::string>& arguments) {
     return Process(arguments).Wait();
 }
 
-CCategory MakeCategory(std::string name, int action, std::string target, std::string masks) {
-    CCategory category;
-    category.m_strName = std::move(name);
-    category.m_nAction = action;
-    category.m_strTargetFolder = std::move(target);
-    category.m_strMasks = std::move(masks);
-    return category;
-}
+using test::MakeCategory;
 
 class ConsoleProgramTest : public testing::Test {
 protected:
@@ -110,8 +104,9 @@ protected:
 
     static std::string UserConfig() { return GetUserDataFolder(true) + "sortivo.cfg"; }
 
-    void SaveConfig(const std::vector<CCategory>& categories) {
+    void SaveConfig(const std::vector<CCategory>& categories, bool overwrite = false) {
         COptions options;
+        options.m_bOverwrite = overwrite ? 1 : 0;
         options.m_strConfigPath = UserConfig();
         options.m_bLogging = 1;
         options.m_bRecycleBin = 0;
@@ -172,10 +167,10 @@ TEST_F(ConsoleProgramTest, ExitStatusAndMessages) {
         {{}, 0, "", "Usage: sortivo-cli SWITCH FOLDER\n-PDM\t\t"},
         {{"--version"}, 0, "", "sortivo-cli 1."},
         {{"--help"}, 0, "", "Usage: sortivo-cli"},
-        {{"/pdq"}, 2, "", "Usage: sortivo-cli"},
+        {{"/pdq"}, 2, "sortivo-cli: nothing to do", "Usage: sortivo-cli"},
         {{"/xyz", in}, 2, "XYZ is not a valid switch\n\n-PDM\t\tStarts with given folder", "Usage:"},
         {{in, "/pdq"}, 2, "PDQ requires an argument\n", "Usage:"},
-        {{"/pdq", dir / "missing"}, 2, "", "Usage:"},
+        {{"/pdq", dir / "missing"}, 2, "sortivo-cli: nothing to do", "Usage:"},
         {{"/pdq", dir / "file"}, 2, "Proceed folder either not exists or unaccessible\n", ""},
         {{"/pd", in}, 0, "", "Folder to proceed: " + in + "\n"},
         {{"/pdm", in}, 3, "Start the process? -> No (no terminal to ask)\n", ""},
@@ -203,6 +198,21 @@ TEST_F(ConsoleProgramTest, FailedCategoryGivesStatusOne) {
                                "\nRearrangement process failed for category: Blocked\n"
                                "Total result: Rearrangement process failed for 1 category(ies)\n");
     EXPECT_TRUE(fs::exists(dir / "Out/a.txt"));
+}
+
+// Without a terminal the read-only question is answered No: nothing is
+// overwritten, and the run goes on.
+TEST_F(ConsoleProgramTest, ReadOnlyTargetIsKeptWithoutATerminal) {
+    SaveConfig({MakeCategory("Copy", ActionCopy, dir / "Out", "*")}, true);
+    test::MakeTree(in, {{"a.txt", "NEW"}, {"b.txt", "B"}});
+    test::MakeTree(dir / "Out", {{"a.txt", "OLD"}});
+    fs::permissions(dir / "Out/a.txt", fs::perms::owner_read);
+    const Outcome outcome = RunProgram({"/pdq", in});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_TRUE(outcome.err.starts_with("File\n " + (dir / "Out/a.txt") +
+                                        "\nis read-only.\nOverwrite? -> No (no terminal to ask)\n"))
+        << outcome.err;
+    EXPECT_EQ(test::ListTree(dir / "Out"), (std::vector<std::string>{"a.txt=OLD", "b.txt=B"}));
 }
 
 // Without a configuration of their own a user starts from the one next to

@@ -13,6 +13,7 @@
 #include "engine/ActivityLog.h"
 #include "engine/Category.h"
 #include "support/FileTree.h"
+#include "support/MakeCategory.h"
 #include "support/RecordingUi.h"
 #include "support/TempDir.h"
 
@@ -23,14 +24,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-CCategory MakeCategory(std::string name, int action, std::string target, std::string masks) {
-    CCategory category;
-    category.m_strName = std::move(name);
-    category.m_nAction = action;
-    category.m_strTargetFolder = std::move(target);
-    category.m_strMasks = std::move(masks);
-    return category;
-}
+using test::MakeCategory;
 
 class DriverTest : public testing::Test {
 protected:

@@ -15,6 +15,7 @@
 #include "engine/Category.h"
 #include "platform/posix/Sys.h"
 #include "support/FileTree.h"
+#include "support/MakeCategory.h"
 #include "support/RecordingUi.h"
 #include "support/TempDir.h"
 #include "support/Tmpfs.h"
@@ -27,12 +28,7 @@ namespace {
 using Tree = std::vector<std::string>;
 
 CCategory MakeCategory(int action, std::string target, std::string masks) {
-    CCategory category;
-    category.m_strName = "Test";
-    category.m_nAction = action;
-    category.m_strTargetFolder = std::move(target);
-    category.m_strMasks = std::move(masks);
-    return category;
+    return test::MakeCategory("Test", action, std::move(target), std::move(masks));
 }
 
 class RunTest : public testing::Test {
