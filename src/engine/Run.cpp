@@ -42,10 +42,14 @@ bool SameFile(const std::string& a, const std::string& b) {
     return platform::GetFileId(a, idA) && platform::GetFileId(b, idB) && idA == idB;
 }
 
-// What one matched file needs: where it comes from and where it goes.
+// What one matched file needs: where it comes from and where it goes, and
+// what is known of both from the checks before the action.
 struct FileJob {
     std::string source;
     std::string target;
+    std::uint64_t size = 0;
+    bool overwrites = false;     // an existing file is to be overwritten
+    bool targetIsSource = false; // ... and it is the source itself
 };
 
 enum class Transfer { Failed, Copied, Renamed };
@@ -61,7 +65,7 @@ public:
 
 private:
     // The read-only question for an existing target; false: skip the file.
-    bool MayOverwrite(const std::string& target) const;
+    bool MayOverwrite(const FileJob& job) const;
     // Copies (or for a move, renames) with the per-file bar shown; throws
     // when the user cancelled.
     Transfer CopyShowingProgress(const FileJob& job, bool forMove) const;
@@ -73,16 +77,16 @@ private:
     const RunContext& m_ctx;
 };
 
-bool Pass::MayOverwrite(const std::string& target) const {
-    if (!platform::PathExists(target) || !IsReadOnlyFile(target)) {
+bool Pass::MayOverwrite(const FileJob& job) const {
+    if (!job.overwrites || !IsReadOnlyFile(job.target)) {
         return true;
     }
-    const Message question{FormatString(StringId::IDS_READONLY_OVERWRITE, target), Buttons::YesNo,
+    const Message question{FormatString(StringId::IDS_READONLY_OVERWRITE, job.target), Buttons::YesNo,
                            Icon::Question};
     if (m_ctx.prompter->Ask(question) != Answer::Yes) {
         return false;
     }
-    ClearReadOnly(target);
+    ClearReadOnly(job.target);
     return true;
 }
 
@@ -96,7 +100,7 @@ bool Pass::DeleteSource(const std::string& source) const {
 
 bool Pass::RenameInPlace(const FileJob& job, CopyProgressData& data) const {
     // A Cancel that is already waiting stops the move before anything changes.
-    if (CopyProgressRoutine(SourceSize(job.source), 0, data) == CopyProgressAnswer::Cancel) {
+    if (CopyProgressRoutine(job.size, 0, data) == CopyProgressAnswer::Cancel) {
         return false;
     }
     int error = 0;
@@ -111,8 +115,7 @@ Transfer Pass::CopyShowingProgress(const FileJob& job, bool forMove) const {
     // With the trash in use the source must go there, so a move copies; a
     // target that is the source itself goes to the copy, which refuses it.
     Transfer result = Transfer::Failed;
-    if (forMove && !m_ctx.options->m_bRecycleBin && !SameFile(job.source, job.target) &&
-        RenameInPlace(job, data)) {
+    if (forMove && !m_ctx.options->m_bRecycleBin && !job.targetIsSource && RenameInPlace(job, data)) {
         result = Transfer::Renamed;
     } else if (!data.aborted && CopyWithProgress(job.source, job.target, data, forMove)) {
         result = Transfer::Copied;
@@ -126,7 +129,7 @@ Transfer Pass::CopyShowingProgress(const FileJob& job, bool forMove) const {
 }
 
 void Pass::Copy(const FileJob& job) const {
-    if (!MayOverwrite(job.target)) {
+    if (!MayOverwrite(job)) {
         return;
     }
     if (CopyShowingProgress(job, false) != Transfer::Failed) {
@@ -144,7 +147,7 @@ void Pass::Copy(const FileJob& job) const {
 }
 
 void Pass::Move(const FileJob& job) const {
-    if (!MayOverwrite(job.target)) {
+    if (!MayOverwrite(job)) {
         return;
     }
     const Transfer transfer = CopyShowingProgress(job, true);
@@ -155,7 +158,7 @@ void Pass::Move(const FileJob& job) const {
         }
         Fail(RunErrorMoveCopyFailed, reason);
     }
-    if (!platform::PathExists(job.target)) {
+    if (transfer == Transfer::Copied && !platform::PathExists(job.target)) {
         Fail(RunErrorCopyFailed, job.target);
     }
     if (transfer == Transfer::Renamed || DeleteSource(job.source)) {
@@ -289,21 +292,25 @@ void CCategory::ProcessFolder(const std::string& folder, const std::string& mask
             Fail(RunErrorCreateFailed, targetFolder);
         }
         job.target = JoinPath(targetFolder, parts.name + parts.extension);
-        if (platform::PathExists(job.target) && !context.options->m_bOverwrite) {
-            // The file already is where this category puts it.
-            if (SameFile(source, job.target)) {
-                continue;
+        if (platform::PathExists(job.target)) {
+            job.targetIsSource = SameFile(source, job.target);
+            if (context.options->m_bOverwrite) {
+                job.overwrites = true;
+            } else if (job.targetIsSource) {
+                continue; // the file already is where this category puts it
+            } else {
+                const SplitPath taken = SplitFilePath(job.target);
+                std::string unique;
+                if (!MakeUniqueFileName(taken.drive, taken.folder, taken.name, taken.extension, unique)) {
+                    Fail(RunErrorCreateFailed, unique);
+                }
+                job.target = std::move(unique);
+                job.targetIsSource = false;
             }
-            const SplitPath taken = SplitFilePath(job.target);
-            std::string unique;
-            if (!MakeUniqueFileName(taken.drive, taken.folder, taken.name, taken.extension, unique)) {
-                Fail(RunErrorCreateFailed, unique);
-            }
-            job.target = std::move(unique);
         }
+        job.size = SourceSize(source);
         const SplitPath targetParts = SplitFilePath(job.target);
-        if (!HasEnoughDiskSpace(targetParts.drive + targetParts.folder, SourceSize(source),
-                                *context.prompter)) {
+        if (!HasEnoughDiskSpace(targetParts.drive + targetParts.folder, job.size, *context.prompter)) {
             Fail(RunErrorNoSpace, job.target);
         }
         switch (m_nAction) {
