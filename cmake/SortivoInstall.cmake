@@ -29,11 +29,11 @@ set(CPACK_PACKAGE_VENDOR "Sortivo developers")
 set(CPACK_PACKAGE_CONTACT "Sortivo developers <sortivo@sortivo.example>")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "tidy a folder by your own categories")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Sortivo copies, moves or deletes the files of a folder by an ordered list of categories: wildcard or "
-    "regular-expression masks and target folders built from tags such as the year, the MP3 artist or the "
-    "camera model. It has a Qt GUI, a console front end (sortivo-cli), an activity log and a file-manager "
-    "context-menu item.")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+  "Sortivo copies, moves or deletes the files of a folder by an ordered list of categories: wildcard or "
+  "regular-expression masks and target folders built from tags such as the year, the MP3 artist or the "
+  "camera model. It has a Qt GUI, a console front end (sortivo-cli), an activity log and a file-manager "
+  "context-menu item.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
