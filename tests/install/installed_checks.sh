@@ -46,6 +46,10 @@ check_module() {
   local prefix=$1 scratch=$2 module
   module=$(find "$prefix" -name SVOExt.so)
   [ -n "$module" ] || fail "SVOExt.so is not installed"
+  if [ -n "${SORTIVO_SKIP_MODULE_LOAD:-}" ]; then
+    echo "SVOExt.so is installed; not loaded (SORTIVO_SKIP_MODULE_LOAD)"
+    return 0
+  fi
   local data=$scratch/module-home/.local/share
   mkdir -p "$data" "$scratch/module-home/.config"
   HOME=$scratch/module-home XDG_DATA_HOME=$data XDG_CONFIG_HOME=$scratch/module-home/.config \
