@@ -8,6 +8,7 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -134,7 +135,11 @@ CSortivoDlg::CSortivoDlg(int startMode, QWidget* parent)
     layout.Label(QStringLiteral("&Date format:"), 147, 27, 47, 8, m_pDateFormat);
     layout.Place(m_pDateFormat, IdDateFormat, 197, 25, 78, 89);
     layout.Place(m_pLogging, IdLogging, 148, 50, 62, 10);
-    layout.Label(QStringLiteral("Limit size to"), 158, 63, 38, 8, m_pLogLimit);
+    QLabel* limitLabel = layout.Label(QStringLiteral("Limit size to"), 158, 63, 38, 8, m_pLogLimit);
+    // Where the font makes it wider than its template, it grows to the left
+    // rather than under the field it names.
+    limitLabel->move(std::min(limitLabel->x(), layout.Units().X(158 + 38) - limitLabel->width()),
+                     limitLabel->y());
     layout.Place(m_pLogLimit, IdLogLimit, 198, 61, 37, 14);
     layout.Label(QStringLiteral("KBs"), 239, 63, 12, 8);
     layout.Place(m_pShowLog, IdShowLog, 253, 60, 22, 14);
@@ -150,7 +155,9 @@ CSortivoDlg::CSortivoDlg(int startMode, QWidget* parent)
     layout.Place(m_pProceed, IdProceed, 206, 215, 50, 14);
     layout.Place(close, IdClose, 263, 215, 50, 14);
     for (int column = 0; column < CCategoryListModel::ColumnCount; ++column) {
-        m_pList->setColumnWidth(column, CCategoryListModel::kColumnWidths[column]);
+        // The widths are pixels of the classic 8-point dialog font, whose
+        // dialog unit is 1.5 pixels wide; scaled to the font in use.
+        m_pList->setColumnWidth(column, layout.Units().X(CCategoryListModel::kColumnWidths[column] * 2 / 3));
     }
 
     // The window menu of this system belongs to the window manager, so the
