@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -17,6 +18,7 @@
 #include <QUrl>
 
 #include "engine/ActivityLog.h"
+#include "engine/Driver.h"
 #include "platform/StringTable.h"
 #include "ui/AboutDlg.h"
 #include "ui/CategoryList.h"
@@ -27,6 +29,7 @@
 #include "ui/HyperLink.h"
 #include "ui/Images.h"
 #include "ui/MessageBox.h"
+#include "ui/ProgressDlg.h"
 #include "ui/QtText.h"
 #include "ui/ShellIntegration.h"
 #include "ui/ToolTipCtrl.h"
@@ -173,6 +176,7 @@ CSortivoDlg::CSortivoDlg(int startMode, QWidget* parent)
     connect(m_pEdit, &QPushButton::clicked, this, &CSortivoDlg::OnEdit);
     connect(m_pRemove, &QPushButton::clicked, this, &CSortivoDlg::OnRemove);
     connect(m_pShowLog, &QPushButton::clicked, this, &CSortivoDlg::OnShowLog);
+    connect(m_pProceed, &QPushButton::clicked, this, &CSortivoDlg::OnProceed);
     connect(m_pShellIntegration, &QCheckBox::clicked, this, &CSortivoDlg::OnShellIntegration);
     connect(m_pReadmeLink, &CHyperLink::ParentNotify, this, &CSortivoDlg::OnHyperlinkClick);
     connect(m_pAboutLink, &CHyperLink::ParentNotify, this, &CSortivoDlg::OnHyperlinkClick);
@@ -243,8 +247,16 @@ void CSortivoDlg::OnInitDialog() {
     ApplyEnableRules();
     UpdateListButtons();
 
-    // The run is not part of this build yet.
-    m_pProceed->setEnabled(false);
+    if (m_nStartMode == StartProcessAndExit || m_nStartMode == StartProcessAfterPrompt) {
+        // Once the window is on the screen, so the progress window has an
+        // owner to sit on.
+        QTimer::singleShot(0, this, [this] {
+            OnProceed();
+            if (m_nStartMode == StartProcessAndExit) {
+                reject();
+            }
+        });
+    }
 }
 
 void CSortivoDlg::UpdateData(bool save) {
@@ -396,6 +408,32 @@ void CSortivoDlg::OnShellIntegration() {
     CMessageBoxPrompter prompter(this);
     m_options.m_bShellIntegration =
         OnShellIntegrationClick(m_hShellExtension, m_options.m_bShellIntegration != 0, prompter) ? 1 : 0;
+    UpdateData(false);
+}
+
+void CSortivoDlg::OnProceed() {
+    UpdateData(true);
+    CProgressDlg progress;
+    // Questions go to whichever window is active: the progress window while
+    // the run is under way.
+    CMessageBoxPrompter prompter(nullptr);
+    ProceedHooks hooks;
+    hooks.folderCleaned = [this] { UpdateData(false); };
+    hooks.progressOpening = [this, &progress] {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        m_pProgressDlg = &progress;
+        progress.OpenModeless(this);
+        progress.show();
+        progress.repaint();
+    };
+    hooks.progressClosed = [this, &progress] {
+        progress.Close();
+        m_pProgressDlg = nullptr;
+        QApplication::restoreOverrideCursor();
+    };
+    CRunDriver driver(progress, prompter, m_nStartMode, std::move(hooks));
+    (void)driver.OnProceed(m_options);
+    // The run may have corrected the log size limit.
     UpdateData(false);
 }
 

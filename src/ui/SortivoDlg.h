@@ -21,6 +21,7 @@ class QTableView;
 namespace svo {
 
 class CCategoryListModel;
+class CProgressDlg;
 class CHistoryCombo;
 class CHyperLink;
 class COXToolTipCtrl;
@@ -83,6 +84,9 @@ public slots:
     void OnBrowse();
     void OnShowLog();
     void OnShellIntegration();
+    // One run over the folder (Proceed): through the shared run driver,
+    // with the progress window and message boxes.
+    void OnProceed();
     void OnAbout();
     void OnReadme();
 
@@ -97,6 +101,8 @@ private:
 
     COptions m_options;
     int m_nStartMode;
+    // The progress window of the run under way; null between runs.
+    CProgressDlg* m_pProgressDlg = nullptr;
     void* m_hShellExtension = nullptr;
     bool m_bInitialised = false;
 

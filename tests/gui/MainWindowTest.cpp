@@ -15,6 +15,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "GuiHelpers.h"
 #include "Version.h"
@@ -27,6 +28,7 @@
 #include "ui/HyperLink.h"
 #include "ui/MessageBox.h"
 #include "ui/QtText.h"
+#include "ui/SortivoApp.h"
 #include "ui/SortivoDlg.h"
 
 namespace svo {
@@ -76,6 +78,39 @@ std::vector<std::string> AnsweredTexts() {
 std::string Text(StringId id) {
     return std::string(LoadString(id));
 }
+
+// A folder to tidy: two text files and a picture, and a category that moves
+// the texts into Sorted/Texts inside it.
+struct TidyTree {
+    QTemporaryDir dir;
+    TidyTree() {
+        for (const char* name : {"a.txt", "b.txt", "photo.jpg"}) {
+            QFile file(dir.filePath(QString::fromLatin1(name)));
+            if (!file.open(QIODevice::WriteOnly) || file.write(name) < 0) {
+                qWarning("fixture not written");
+            }
+        }
+    }
+    [[nodiscard]] std::string Folder() const { return FromQt(dir.path()); }
+    [[nodiscard]] bool Tidied() const {
+        return !QFile::exists(dir.filePath(QStringLiteral("a.txt"))) &&
+               QFile::exists(dir.filePath(QStringLiteral("Sorted/Texts/a.txt"))) &&
+               QFile::exists(dir.filePath(QStringLiteral("Sorted/Texts/b.txt"))) &&
+               QFile::exists(dir.filePath(QStringLiteral("photo.jpg")));
+    }
+    [[nodiscard]] bool Untouched() const {
+        return QFile::exists(dir.filePath(QStringLiteral("a.txt"))) &&
+               !QFile::exists(dir.filePath(QStringLiteral("Sorted")));
+    }
+    static COptions Options() {
+        COptions options;
+        CCategory texts = MakeCategory("Texts", ActionMove);
+        texts.m_strTargetFolder = "Sorted/Texts";
+        options.m_aCategories = {texts};
+        options.m_bLogging = 1;
+        return options;
+    }
+};
 
 // Catches what the window hands to the desktop to open.
 class OpenedUrls : public QObject {
@@ -508,6 +543,118 @@ private slots:
         QVERIFY(*handled);
         QCOMPARE(window.Control<CHistoryCombo>(CSortivoDlg::IdFolder)->currentText(), chosen.path());
         QCOMPARE(ToQt(window.dialog->Options().m_strSourceFolder), chosen.path());
+    }
+
+    void proceedRunsTheCategoriesOverTheFolder() {
+        TidyTree tree;
+        const COptions stored = TidyTree::Options();
+        Window window(&stored);
+        auto* combo = window.Control<CHistoryCombo>(CSortivoDlg::IdFolder);
+        combo->lineEdit()->selectAll();
+        // Typed with a trailing separator: the run shows the cleaned folder.
+        QTest::keyClicks(combo->lineEdit(), tree.dir.path() + QStringLiteral("/"));
+        auto declined = test::AnswerNextBox(QMessageBox::No);
+        window.Click(CSortivoDlg::IdProceed);
+        QVERIFY(declined->seen);
+        QCOMPARE(declined->text, QStringLiteral("Start the process?"));
+        QVERIFY(tree.Untouched());
+        QCOMPARE(combo->currentText(), tree.dir.path());
+
+        CMessageBox::SetNextAnswer(Answer::Yes);
+        CMessageBox::SetNextAnswer(Answer::Ok);
+        window.Click(CSortivoDlg::IdProceed);
+        QVERIFY(tree.Tidied());
+        QCOMPARE(AnsweredTexts(), (std::vector<std::string>{Text(StringId::IDS_START_PROCESS),
+                                                            Text(StringId::IDS_TOTAL_SUCCESS)}));
+        QVERIFY(window.dialog->isEnabled());
+        QVERIFY(QFile::exists(ToQt(GetUserDataFolder(true) + "sortivo.log")));
+    }
+
+    void proceedAfterABadSizeStillRuns() {
+        TidyTree tree;
+        COptions stored = TidyTree::Options();
+        stored.m_strSourceFolder = tree.Folder();
+        stored.m_nLogLimitKB = 0;
+        Window window(&stored);
+        window.Control<QLineEdit>(CSortivoDlg::IdLogLimit)->clear();
+        CMessageBox::SetNextAnswer(Answer::Ok);
+        CMessageBox::SetNextAnswer(Answer::Yes);
+        CMessageBox::SetNextAnswer(Answer::Ok);
+        window.Click(CSortivoDlg::IdProceed);
+        QCOMPARE(AnsweredTexts(),
+                 (std::vector<std::string>{"Enter an integer.", Text(StringId::IDS_START_PROCESS),
+                                           Text(StringId::IDS_TOTAL_SUCCESS)}));
+        QVERIFY(tree.Tidied());
+        // The run replaced the limit below 1 and the window shows it.
+        QCOMPARE(window.Control<QLineEdit>(CSortivoDlg::IdLogLimit)->text(), QStringLiteral("500"));
+    }
+
+    void startModesFromTheCommandLine_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("runs");
+        QTest::addColumn<QString>("firstMessage");
+        const QString usage = QStringLiteral("is not a valid switch");
+        QTest::newRow("no arguments") << QStringList{} << -1 << false << QString();
+        QTest::newRow("pdq runs without a question") << QStringList{"/pdq", "TREE"} << 0 << true << QString();
+        QTest::newRow("pdq in quotes, other case, other prefix")
+            << QStringList{"-PDQ", "\"TREE\""} << 0 << true << QString();
+        QTest::newRow("pdm asks first") << QStringList{"/pdm", "TREE"} << 1 << false << "Start the process?";
+        QTest::newRow("pd opens on the folder") << QStringList{"/pd", "TREE"} << 2 << false << QString();
+        QTest::newRow("folder that does not exist")
+            << QStringList{"/pd", "/no/such/folder"} << -1 << false << QString();
+        QTest::newRow("unknown switch: usage, then a normal start")
+            << QStringList{"/xyz", "TREE"} << -1 << false << usage;
+        QTest::newRow("three tokens: nothing parsed")
+            << QStringList{"/pdq", "TREE", "more"} << -1 << false << QString();
+    }
+
+    void startModesFromTheCommandLine() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, mode);
+        QFETCH(bool, runs);
+        QFETCH(QString, firstMessage);
+        TidyTree tree;
+        COptions stored = TidyTree::Options();
+        stored.m_strSourceFolder = "/configured/folder";
+        CreateUserDataFolder();
+        stored.m_strConfigPath = ConfigPath();
+        QVERIFY(stored.Save() == SaveStatus::Saved);
+        std::vector<std::string> args;
+        for (QString argument : arguments) {
+            args.push_back(FromQt(argument.replace(QStringLiteral("TREE"), tree.dir.path())));
+        }
+        // The question of pdm is declined; windows that stay open are closed
+        // as a user would.
+        CMessageBox::SetNextAnswer(firstMessage.isEmpty() ? Answer::Ok : Answer::No);
+        auto closed = std::make_shared<bool>(false);
+        std::function<void()> closeWhenOpen = [&closeWhenOpen, closed] {
+            if (auto* window = qobject_cast<CSortivoDlg*>(QApplication::activeModalWidget())) {
+                *closed = true;
+                window->reject();
+                return;
+            }
+            QTimer::singleShot(50, closeWhenOpen);
+        };
+        if (!runs) {
+            QTimer::singleShot(200, closeWhenOpen);
+        }
+        CSortivoApp app;
+        QCOMPARE(app.InitInstance(args), 0);
+        QCOMPARE(app.m_nStartMode, mode);
+        QCOMPARE(*closed, !runs);
+        const std::vector<Message> shown = CMessageBox::TakeAnsweredMessages();
+        if (firstMessage.isEmpty()) {
+            QVERIFY(shown.empty());
+        } else {
+            QVERIFY(!shown.empty());
+            QVERIFY2(ToQt(shown[0].text).contains(firstMessage), shown[0].text.c_str());
+        }
+        CMessageBox::Reset();
+        QCOMPARE(tree.Tidied(), runs);
+        // The folder given on the command line is saved as the folder to proceed.
+        QCOMPARE(ToQt(Stored().m_strSourceFolder),
+                 mode >= 0 ? tree.dir.path() : QStringLiteral("/configured/folder"));
     }
 
     void shellIntegration_data() {
