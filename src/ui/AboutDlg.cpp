@@ -14,6 +14,9 @@
 #include "ui/MessageBox.h"
 #include "ui/QtText.h"
 #include "ui/SortivoDlg.h"
+#include "ui/WebCheckUpdateOpt.h"
+#include "update/WebSettings.h"
+#include "update/qt/WebCheckUpdate.h"
 
 namespace svo {
 
@@ -41,6 +44,16 @@ void OpenReadme(QWidget* owner, const std::string& programFolder) {
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path))) {
         const std::string message = std::string(LoadString(StringId::IDS_HYPERLINK_FAILED)) + FromQt(path);
         CMessageBox::Show(owner, {message, Buttons::Ok, Icon::Warning});
+    }
+}
+
+void CAboutDlg::OnWebSettings() {
+    COptions& options = m_pMainWindow->Options();
+    CCMNWebCheckUpdateOpt dialog(this);
+    dialog.SetValues(CWebSettings::FromOptions(options));
+    if (dialog.exec() == QDialog::Accepted) {
+        // They reach the file when the main window closes.
+        dialog.Values().ToOptions(options);
     }
 }
 
@@ -83,9 +96,6 @@ CAboutDlg::CAboutDlg(CSortivoDlg* mainWindow) : QDialog(mainWindow), m_pMainWind
     auto* webSettings = new QPushButton(QStringLiteral("&Web settings..."), this);
     auto* ok = new QPushButton(tr("OK"), this);
     ok->setDefault(true);
-    // The update check is not part of this build yet.
-    checkUpdates->setEnabled(false);
-    webSettings->setEnabled(false);
 
     CDialogLayout layout(this);
     layout.FixSize(262, 151);
@@ -103,6 +113,11 @@ CAboutDlg::CAboutDlg(CSortivoDlg* mainWindow) : QDialog(mainWindow), m_pMainWind
     layout.Place(ok, IdOk, 193, 128, 62, 16);
 
     connect(ok, &QPushButton::clicked, this, &CAboutDlg::accept);
+    connect(checkUpdates, &QPushButton::clicked, this, [this] {
+        CMessageBoxPrompter prompter(this);
+        (void)CheckForUpdate(m_pMainWindow->Options(), prompter);
+    });
+    connect(webSettings, &QPushButton::clicked, this, &CAboutDlg::OnWebSettings);
     connect(readme, &QPushButton::clicked, this,
             [this] { OpenReadme(this, m_pMainWindow->Options().m_strProgramFolder); });
 }

@@ -32,6 +32,9 @@ public:
     [[nodiscard]] static QString WebPageAddress();
 
 private:
+    // Edits copies of the main window's connection and schedule options.
+    void OnWebSettings();
+
     CSortivoDlg* m_pMainWindow;
 };
 

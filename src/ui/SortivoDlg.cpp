@@ -33,6 +33,7 @@
 #include "ui/QtText.h"
 #include "ui/ShellIntegration.h"
 #include "ui/ToolTipCtrl.h"
+#include "update/qt/WebCheckUpdate.h"
 
 namespace svo {
 
@@ -255,6 +256,11 @@ void CSortivoDlg::OnInitDialog() {
             if (m_nStartMode == StartProcessAndExit) {
                 reject();
             }
+        });
+    } else {
+        QTimer::singleShot(0, this, [this] {
+            CMessageBoxPrompter prompter(this);
+            (void)RunScheduledUpdateCheck(m_options, prompter);
         });
     }
 }

@@ -30,6 +30,7 @@
 #include "ui/QtText.h"
 #include "ui/SortivoApp.h"
 #include "ui/SortivoDlg.h"
+#include "ui/WebCheckUpdateOpt.h"
 
 namespace svo {
 
@@ -500,7 +501,7 @@ private slots:
         QTRY_COMPARE(opened.urls, QList<QUrl>{QUrl::fromLocalFile(readme.fileName())});
     }
 
-    void aboutBoxShowsTheVersionAndLeavesUnbuiltUpdatesDisabled() {
+    void aboutBoxShowsTheVersionAndEditsTheWebSettings() {
         Window window;
         auto handled = test::HandleNextDialog([](QWidget* modal) {
             auto* about = qobject_cast<CAboutDlg*>(modal);
@@ -512,12 +513,22 @@ private slots:
                                         .arg(kVersionBuild)
                                         .arg(kVersionRevision);
             QCOMPARE(FindControl<QLabel>(about, CAboutDlg::IdVersion)->text(), version);
-            QVERIFY(!FindControl(about, CAboutDlg::IdCheckUpdates)->isEnabled());
-            QVERIFY(!FindControl(about, CAboutDlg::IdWebSettings)->isEnabled());
+            QVERIFY(FindControl(about, CAboutDlg::IdCheckUpdates)->isEnabled());
+            // The web settings edit copies that come back on OK.
+            auto edited = test::HandleNextDialog([](QWidget* settings) {
+                QVERIFY(qobject_cast<CCMNWebCheckUpdateOpt*>(settings) != nullptr);
+                QTest::mouseClick(FindControl(settings, CCMNWebCheckUpdateOpt::IdScheduleUpdates),
+                                  Qt::LeftButton);
+                QTest::mouseClick(FindControl(settings, CCMNWebCheckUpdateOpt::IdOk), Qt::LeftButton);
+            });
+            QTest::mouseClick(FindControl(about, CAboutDlg::IdWebSettings), Qt::LeftButton);
+            QVERIFY(*edited);
             QTest::mouseClick(FindControl(about, CAboutDlg::IdOk), Qt::LeftButton);
         });
+        const std::int32_t scheduled = window.dialog->Options().m_bScheduleUpdates;
         QTest::mouseClick(window.Control(CSortivoDlg::IdAboutLink), Qt::LeftButton);
         QTRY_VERIFY(*handled);
+        QCOMPARE(window.dialog->Options().m_bScheduleUpdates, scheduled ? 0 : 1);
         // The window's context menu offers the same box.
         QCOMPARE(window.dialog->contextMenuPolicy(), Qt::ActionsContextMenu);
         QCOMPARE(window.dialog->actions().size(), 1);
