@@ -185,6 +185,12 @@ private:
         return options;
     }
 
+    // R0 to R4.
+    static COptions FiveCategories() {
+        return WithCategories({MakeCategory("R0"), MakeCategory("R1"), MakeCategory("R2"), MakeCategory("R3"),
+                               MakeCategory("R4")});
+    }
+
     static void FillEditor(QWidget* modal, const QString& name, const QString& folder) {
         auto* editor = qobject_cast<CEditCatDlg*>(modal);
         QVERIFY(editor != nullptr);
@@ -305,8 +311,7 @@ private slots:
     }
 
     void removeSeveralRowsLeavesNoSelection() {
-        const COptions stored = WithCategories({MakeCategory("R0"), MakeCategory("R1"), MakeCategory("R2"),
-                                                MakeCategory("R3"), MakeCategory("R4")});
+        const COptions stored = FiveCategories();
         Window window(&stored);
         window.ClickRow(1);
         window.ClickRow(3, Qt::ControlModifier);
@@ -331,8 +336,7 @@ private slots:
     }
 
     void removeOneRowSelectsTheCategoryThatMovesUp() {
-        const COptions stored = WithCategories({MakeCategory("R0"), MakeCategory("R1"), MakeCategory("R2"),
-                                                MakeCategory("R3"), MakeCategory("R4")});
+        const COptions stored = FiveCategories();
         Window window(&stored);
         window.ClickRow(2);
         CMessageBox::SetNextAnswer(Answer::Yes);
