@@ -1,7 +1,8 @@
 # cmake --install: the layout of cmake/SortivoLayout.cmake; and the Debian
 # package of that layout (cpack -G DEB in the build folder).
 
-# The readme lives next to the programs in the build tree as well.
+# The readme that the main window and the about box open lives next to the
+# programs in the build tree as well.
 configure_file(${CMAKE_SOURCE_DIR}/resources/readme_Eng.txt ${SORTIVO_BIN_DIR}/readme_Eng.txt COPYONLY)
 
 install(TARGETS sortivo-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
