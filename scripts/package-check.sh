@@ -46,10 +46,17 @@ echo "== the installed programs work"
 echo "== dpkg -r"
 $sudo dpkg -r sortivo
 installed=0
-status=$(dpkg-query -W -f='${db:Status-Status}' sortivo 2>/dev/null || echo not-installed)
-[ "$status" = "not-installed" ] || fail "dpkg still knows the package as: $status"
 listing >"$work/after"
 if ! diff "$work/before" "$work/after"; then
   fail "the removal left the entries above behind (< gone, > new)"
 fi
+# CPack gives a package with a module below /usr/lib ldconfig calls in its
+# maintainer scripts; dpkg keeps the record of such a package (no files)
+# until it is purged.
+status=$(dpkg-query -W -f='${db:Status-Status}' sortivo 2>/dev/null || echo not-installed)
+if [ "$status" = "config-files" ]; then
+  $sudo dpkg --purge sortivo >/dev/null
+  status=$(dpkg-query -W -f='${db:Status-Status}' sortivo 2>/dev/null || echo not-installed)
+fi
+[ "$status" = "not-installed" ] || fail "dpkg still knows the package as: $status"
 echo "package-check: ok (installs, runs, validates, removes without a trace)"
