@@ -7,6 +7,8 @@
 namespace svo {
 
 class CArchive;
+struct RunContext;
+struct VisitedFolders;
 
 // What a category does with a matching file.
 enum CategoryAction : std::int32_t {
@@ -44,6 +46,15 @@ public:
     [[nodiscard]] const std::string& ActiveMasks() const {
         return UsesRegExp() ? m_strRegExpMasks : m_strMasks;
     }
+
+    // Applies the category to a folder, one pass over the tree per mask.
+    // 0 when every pass ran to its end; otherwise the failure, already shown
+    // (unless the run is quiet) and logged, is returned as its RunErrorCode.
+    [[nodiscard]] std::int32_t Process(std::string folder, const RunContext& context) const;
+    // One pass for one mask: subfolders first when the options say so, then
+    // the folder's own files. Throws CMyExeption when the category must stop.
+    void ProcessFolder(const std::string& folder, const std::string& mask, const RunContext& context,
+                       VisitedFolders& visited) const;
 
     // Stored forms in the configuration file (defined with the file format).
     void Serialize(CArchive& ar);

@@ -20,4 +20,7 @@ namespace svo::platform {
 // Seconds since 1970-01-01 UTC.
 [[nodiscard]] std::int64_t Now();
 
+// The current working folder; empty when it cannot be found.
+[[nodiscard]] std::string CurrentFolder();
+
 } // namespace svo::platform

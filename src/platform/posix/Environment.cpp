@@ -1,5 +1,6 @@
 #include "platform/Environment.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <pwd.h>
@@ -70,6 +71,19 @@ std::string ExecutableFolder() {
 
 std::int64_t Now() {
     return static_cast<std::int64_t>(std::time(nullptr));
+}
+
+std::string CurrentFolder() {
+    std::vector<char> buffer(4096);
+    for (;;) {
+        if (getcwd(buffer.data(), buffer.size())) {
+            return buffer.data();
+        }
+        if (errno != ERANGE) {
+            return {};
+        }
+        buffer.resize(buffer.size() * 2);
+    }
 }
 
 } // namespace svo::platform

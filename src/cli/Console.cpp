@@ -1,0 +1,137 @@
+#include "cli/Console.h"
+
+#include <cstdio>
+
+#include "Version.h"
+#include "app/CommandLine.h"
+#include "app/FolderHistory.h"
+#include "app/StartMode.h"
+#include "cli/ConsoleUi.h"
+#include "config/Options.h"
+#include "engine/Driver.h"
+#include "platform/StringTable.h"
+
+namespace svo::cli {
+
+namespace {
+
+constexpr const char* kProgram = "sortivo-cli";
+
+std::string Usage() {
+    COXCommandOptions options;
+    AddStartSwitches(options);
+    std::string usage = options.FormatUsage(std::string("Usage: ") + kProgram + " SWITCH FOLDER");
+    usage += "--help\t\tShow this text\n--version\t\tShow the version\n";
+    return usage;
+}
+
+const char* OnOff(std::int32_t flag) {
+    return flag ? "on" : "off";
+}
+
+void PrintCategories(std::FILE* out, const COptions& options, bool enabledOnly) {
+    std::fprintf(out, "Categories:\n");
+    for (const CCategory& category : options.m_aCategories) {
+        if (enabledOnly && !category.m_bEnabled) {
+            continue;
+        }
+        std::fprintf(out, "  [%c] %s\n      %s: %s\n      masks: %s\n", category.m_bEnabled ? 'x' : ' ',
+                     category.m_strName.c_str(), category.GetActionText().c_str(),
+                     category.m_strTargetFolder.c_str(), category.ActiveMasks().c_str());
+    }
+}
+
+void PrintFolder(std::FILE* out, const COptions& options) {
+    std::fprintf(out, "Folder to proceed: %s\n", options.m_strSourceFolder.c_str());
+    std::fprintf(out,
+                 "Proceed subfolders: %s, keep subfolders structure: %s, overwrite: %s, "
+                 "recycle bin: %s, logging: %s\n",
+                 OnOff(options.m_bSubfolders), OnOff(options.m_bKeepStructure), OnOff(options.m_bOverwrite),
+                 OnOff(options.m_bRecycleBin), OnOff(options.m_bLogging));
+}
+
+int ExitStatusOf(const ProceedResult& result) {
+    switch (result.outcome) {
+    case ProceedOutcome::FolderEmpty:
+    case ProceedOutcome::FolderMissing:
+        return ExitUsage;
+    case ProceedOutcome::Declined:
+    case ProceedOutcome::Cancelled:
+        return ExitCancelled;
+    case ProceedOutcome::Completed:
+        break;
+    }
+    return result.failures > 0 ? ExitFailed : ExitSuccess;
+}
+
+// Saves as the main window does when it closes: the folder goes to the top
+// of the folder history first.
+void SaveOnExit(COptions& options, ConsoleUi& ui) {
+    PushFolderHistory(options.m_strHistory, options.m_strSourceFolder);
+    if (options.Save() == SaveStatus::WriteError) {
+        ui.Ask({std::string(LoadString(StringId::IDS_CONFIG_SAVE_ERROR)), Buttons::Ok, Icon::Warning});
+    }
+}
+
+} // namespace
+
+int RunConsole(std::span<const std::string> arguments) {
+    for (const std::string& argument : arguments) {
+        if (argument == "--help") {
+            std::fputs(Usage().c_str(), stdout);
+            return ExitSuccess;
+        }
+        if (argument == "--version") {
+            std::printf("%s %s\n", kProgram, kVersionText);
+            return ExitSuccess;
+        }
+    }
+    InstallCancelHandler();
+    ConsoleUi ui(StandardStreams());
+
+    const StartRequest request = ReadStartMode(COXCommandLine(arguments));
+    if (request.m_parseError) {
+        request.m_parseError->Report(ui);
+    }
+
+    COptions options;
+    if (options.ResolveConfigLocation() == LoadStatus::Damaged) {
+        ui.Ask({std::string(LoadString(StringId::IDS_CONFIG_LOAD_ERROR)), Buttons::Ok, Icon::Warning});
+    }
+    if (request.m_nStartMode >= 0) {
+        options.m_strSourceFolder = request.m_strStartFolder;
+    }
+
+    int status = ExitSuccess;
+    switch (request.m_nStartMode) {
+    case StartNone:
+        if (!arguments.empty() && !request.m_parseError) {
+            std::fprintf(stderr, "%s: nothing to do: give one switch and an existing folder (see --help)\n",
+                         kProgram);
+        }
+        std::fputs(Usage().c_str(), stdout);
+        std::fputc('\n', stdout);
+        PrintFolder(stdout, options);
+        PrintCategories(stdout, options, false);
+        // Arguments that start nothing are a usage error for scripts.
+        status = arguments.empty() ? ExitSuccess : ExitUsage;
+        break;
+    case StartOpenFolder:
+        PrintFolder(stdout, options);
+        PrintCategories(stdout, options, true);
+        break;
+    default: {
+        ProceedHooks hooks;
+        hooks.quietMessage = [&ui](const Message& message) { ui.Ask(message); };
+        hooks.progressClosed = [&ui] { ui.ClearLine(); };
+        CRunDriver driver(ui, ui, request.m_nStartMode, std::move(hooks));
+        status = ExitStatusOf(driver.OnProceed(options));
+        break;
+    }
+    }
+    std::fflush(stdout);
+    SaveOnExit(options, ui);
+    return status;
+}
+
+} // namespace svo::cli

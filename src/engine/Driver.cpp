@@ -1,0 +1,113 @@
+#include "engine/Driver.h"
+
+#include <algorithm>
+
+#include "config/Options.h"
+#include "engine/ActivityLog.h"
+#include "engine/Category.h"
+#include "engine/FileOps.h"
+#include "engine/Progress.h"
+#include "platform/Environment.h"
+#include "platform/File.h"
+#include "platform/StringTable.h"
+
+namespace svo {
+
+void CRunDriver::Show(const std::string& text, Icon icon) const {
+    const Message message{text, Buttons::Ok, icon};
+    if (!Quiet()) {
+        m_prompter.Ask(message);
+    } else if (m_hooks.quietMessage) {
+        m_hooks.quietMessage(message);
+    }
+}
+
+ProceedResult CRunDriver::OnProceed(COptions& options) {
+    std::string& folder = options.m_strSourceFolder;
+    if (folder.empty()) {
+        Show(std::string(LoadString(StringId::IDS_FOLDER_EMPTY)), Icon::Warning);
+        return {ProceedOutcome::FolderEmpty, 0};
+    }
+    // One trailing separator goes before the quotes: a quoted "/data/" keeps
+    // its separator. The root keeps its own.
+    RemoveTrailingBackslashKeepRoot(folder);
+    std::erase(folder, '"');
+    if (m_hooks.folderCleaned) {
+        m_hooks.folderCleaned();
+    }
+    if (!platform::IsDirectory(folder)) {
+        Show(std::string(LoadString(StringId::IDS_FOLDER_MISSING)), Icon::Warning);
+        return {ProceedOutcome::FolderMissing, 0};
+    }
+    if (!Quiet()) {
+        const Message question{std::string(LoadString(StringId::IDS_START_PROCESS)), Buttons::YesNo,
+                               Icon::Question, Answer::No};
+        if (m_prompter.Ask(question) != Answer::Yes) {
+            return {ProceedOutcome::Declined, 0};
+        }
+    }
+
+    if (m_hooks.progressOpening) {
+        m_hooks.progressOpening();
+    }
+    const int count = static_cast<int>(std::min<std::size_t>(options.m_aCategories.size(), 65535));
+    m_progress.SetBarRange(0, count);
+    m_progress.SetBarStep(1);
+    m_progress.SetBarPosition(0);
+    m_progress.SetStatusText(" ");
+
+    // Without logging, or when the file cannot be had, the run goes on
+    // without a log and says nothing.
+    CActivityLog log;
+    const bool logging = log.OpenForRun(options, platform::Now());
+
+    RunContext context;
+    context.options = &options;
+    context.progress = &m_progress;
+    context.prompter = &m_prompter;
+    context.startMode = m_nStartMode;
+    context.quietMessage = m_hooks.quietMessage;
+    context.rootFolder = folder;
+    if (logging) {
+        context.writeLog = [&log](std::string_view line) { WriteLogLine(&log, line); };
+    }
+
+    int failures = 0;
+    std::int32_t lastResult = 0;
+    for (const CCategory& element : options.m_aCategories) {
+        const CCategory category = element;
+        if (!category.m_bEnabled) {
+            continue;
+        }
+        m_progress.SetCaption(category.m_strName);
+        lastResult = category.Process(folder, context);
+        if (lastResult == RunErrorAborted) {
+            break;
+        }
+        if (lastResult != 0) {
+            Show(std::string(LoadString(StringId::IDS_CATEGORY_FAILED)) + category.m_strName, Icon::Warning);
+            ++failures;
+        }
+        m_progress.AdvanceBar();
+    }
+
+    if (logging) {
+        log.CloseForRun(platform::Now());
+    }
+    if (m_hooks.progressClosed) {
+        m_hooks.progressClosed();
+    }
+    // A full disk must not pass unnoticed: the record of the run is incomplete.
+    if (log.WriteFailed()) {
+        Show(log.GetWriteErrorMessage(), Icon::Warning);
+    }
+    const bool cancelled = lastResult == RunErrorAborted;
+    if (failures > 0) {
+        Show(FormatString(StringId::IDS_TOTAL_FAILED, std::to_string(failures)), Icon::Warning);
+    } else if (!cancelled) {
+        Show(std::string(LoadString(StringId::IDS_TOTAL_SUCCESS)), Icon::Information);
+    }
+    return {cancelled ? ProceedOutcome::Cancelled : ProceedOutcome::Completed, failures};
+}
+
+} // namespace svo

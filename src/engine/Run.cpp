@@ -1,0 +1,329 @@
+#include "engine/Run.h"
+
+#include <optional>
+#include <vector>
+
+#include "config/Options.h"
+#include "engine/ActivityLog.h"
+#include "engine/Category.h"
+#include "engine/FileOps.h"
+#include "engine/Progress.h"
+#include "engine/Prompt.h"
+#include "engine/RegExp.h"
+#include "engine/TargetFolder.h"
+#include "engine/Wildcard.h"
+#include "platform/Directory.h"
+#include "platform/File.h"
+#include "platform/StringTable.h"
+
+namespace svo {
+
+namespace {
+
+[[noreturn]] void Fail(RunErrorCode code, std::string text = {}) {
+    throw CMyExeption{code, std::move(text)};
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+    std::string path = folder;
+    AddTrailingBackslash(path);
+    return path + name;
+}
+
+// The size for the free-space test; a file whose size cannot be read counts
+// as empty, which always passes.
+std::uint64_t SourceSize(const std::string& path) {
+    return platform::FileSize(path).value_or(0);
+}
+
+// Whether two paths name the same file (same device and inode).
+bool SameFile(const std::string& a, const std::string& b) {
+    platform::FileId idA, idB;
+    return platform::GetFileId(a, idA) && platform::GetFileId(b, idB) && idA == idB;
+}
+
+// What one matched file needs: where it comes from and where it goes, and
+// what is known of both from the checks before the action.
+struct FileJob {
+    std::string source;
+    std::string target;
+    std::uint64_t size = 0;
+    bool overwrites = false;     // an existing file is to be overwritten
+    bool targetIsSource = false; // ... and it is the source itself
+};
+
+enum class Transfer { Failed, Copied, Renamed };
+
+// The actions on one matched file.
+class Pass {
+public:
+    explicit Pass(const RunContext& context) : m_ctx(context) {}
+
+    void Delete(const std::string& source) const;
+    void Copy(const FileJob& job) const;
+    void Move(const FileJob& job) const;
+
+private:
+    // The read-only question for an existing target; false: skip the file.
+    bool MayOverwrite(const FileJob& job) const;
+    // Copies (or for a move, renames) with the per-file bar shown; throws
+    // when the user cancelled.
+    Transfer CopyShowingProgress(const FileJob& job, bool forMove) const;
+    // A move inside one file system: the file is renamed, no data copied.
+    // False when that is not possible; the copy then does the move.
+    bool RenameInPlace(const FileJob& job, CopyProgressData& data) const;
+    bool DeleteSource(const std::string& source) const;
+
+    const RunContext& m_ctx;
+};
+
+bool Pass::MayOverwrite(const FileJob& job) const {
+    if (!job.overwrites || !IsReadOnlyFile(job.target)) {
+        return true;
+    }
+    const Message question{FormatString(StringId::IDS_READONLY_OVERWRITE, job.target), Buttons::YesNo,
+                           Icon::Question};
+    if (m_ctx.prompter->Ask(question) != Answer::Yes) {
+        return false;
+    }
+    ClearReadOnly(job.target);
+    return true;
+}
+
+bool Pass::DeleteSource(const std::string& source) const {
+    if (m_ctx.options->m_bRecycleBin) {
+        return DeleteToRecycleBin(source) == 0;
+    }
+    int error = 0;
+    return platform::DeleteFile(source, error);
+}
+
+bool Pass::RenameInPlace(const FileJob& job, CopyProgressData& data) const {
+    // A Cancel that is already waiting stops the move before anything changes.
+    if (CopyProgressRoutine(job.size, 0, data) == CopyProgressAnswer::Cancel) {
+        return false;
+    }
+    int error = 0;
+    return platform::RenameFile(job.source, job.target, m_ctx.options->m_bOverwrite != 0, error);
+}
+
+Transfer Pass::CopyShowingProgress(const FileJob& job, bool forMove) const {
+    CopyProgressData data;
+    data.dialog = m_ctx.progress;
+    data.aborted = false;
+    m_ctx.progress->ShowFileBar(0, 100);
+    // With the trash in use the source must go there, so a move copies; a
+    // target that is the source itself goes to the copy, which refuses it.
+    Transfer result = Transfer::Failed;
+    if (forMove && !m_ctx.options->m_bRecycleBin && !job.targetIsSource && RenameInPlace(job, data)) {
+        result = Transfer::Renamed;
+    } else if (!data.aborted && CopyWithProgress(job.source, job.target, data, forMove)) {
+        result = Transfer::Copied;
+    }
+    m_ctx.progress->SetFileBarPosition(0);
+    m_ctx.progress->ShowFileBar(0, 0);
+    if (data.aborted) {
+        Fail(RunErrorAborted);
+    }
+    return result;
+}
+
+void Pass::Copy(const FileJob& job) const {
+    if (!MayOverwrite(job)) {
+        return;
+    }
+    if (CopyShowingProgress(job, false) != Transfer::Failed) {
+        m_ctx.WriteLog(logline::CopyOk(job.source, job.target));
+        return;
+    }
+    const std::string reason = GetSystemErrorText("");
+    const std::string line = logline::CopyFailed(job.source, job.target, reason);
+    const Message question{FormatString(StringId::IDS_COPY_ERROR_CONTINUE, job.source), Buttons::YesNo,
+                           Icon::Warning};
+    if (m_ctx.prompter->Ask(question) != Answer::Yes) {
+        Fail(RunErrorCopyFailed, job.target);
+    }
+    m_ctx.WriteLog(line);
+}
+
+void Pass::Move(const FileJob& job) const {
+    if (!MayOverwrite(job)) {
+        return;
+    }
+    const Transfer transfer = CopyShowingProgress(job, true);
+    if (transfer == Transfer::Failed) {
+        const std::string reason = GetSystemErrorText(job.target);
+        if (reason.empty()) {
+            Fail(RunErrorNoSystemText);
+        }
+        Fail(RunErrorMoveCopyFailed, reason);
+    }
+    if (transfer == Transfer::Copied && !platform::PathExists(job.target)) {
+        Fail(RunErrorCopyFailed, job.target);
+    }
+    if (transfer == Transfer::Renamed || DeleteSource(job.source)) {
+        m_ctx.WriteLog(logline::MoveOk(job.source, job.target));
+        return;
+    }
+    m_ctx.WriteLog(logline::MoveNotDeleted(job.source, job.target, GetSystemErrorText("")));
+}
+
+void Pass::Delete(const std::string& source) const {
+    if (DeleteSource(source)) {
+        m_ctx.WriteLog(logline::DeleteOk(source));
+    } else {
+        m_ctx.WriteLog(logline::DeleteFailed(source, GetSystemErrorText("")));
+    }
+}
+
+} // namespace
+
+void RunContext::ShowUnlessQuiet(const Message& message) const {
+    if (startMode != StartProcessAndExit) {
+        prompter->Ask(message);
+    } else if (quietMessage) {
+        quietMessage(message);
+    }
+}
+
+std::string ComposeRunErrorMessage(const CMyExeption& error) {
+    const auto text = [](StringId id) { return std::string(LoadString(id)); };
+    switch (error.m_nCode) {
+    case RunErrorCreateFailed:
+        return text(StringId::IDS_FAILED_TO_CREATE) + "\n" + error.m_strText;
+    case RunErrorNoSpace:
+        return text(StringId::IDS_NO_SPACE) + "\n" + error.m_strText;
+    case RunErrorAborted:
+        return text(StringId::IDS_ABORTED);
+    case RunErrorCopyFailed:
+        return text(StringId::IDS_COPY_SYSTEM_ERROR) + error.m_strText;
+    case RunErrorNoSystemText:
+        return text(StringId::IDS_GENERAL_SYSTEM_ERROR);
+    case RunErrorUnknownAction:
+        return text(StringId::IDS_UNKNOWN_ACTION) + error.m_strText;
+    case RunErrorMoveCopyFailed:
+        return text(StringId::IDS_MOVE_SYSTEM_ERROR) + error.m_strText;
+    default: // a finished message (code 4)
+        return error.m_strText;
+    }
+}
+
+std::int32_t CCategory::Process(std::string folder, const RunContext& context) const {
+    try {
+        for (const std::string& mask : GetMaskList()) {
+            VisitedFolders visited;
+            platform::FileId root;
+            if (platform::GetFileId(folder, root)) {
+                visited.ids.insert(root);
+            }
+            ProcessFolder(folder, mask, context, visited);
+        }
+    } catch (const CMyExeption& error) {
+        const std::string message = ComposeRunErrorMessage(error);
+        context.ShowUnlessQuiet({message, Buttons::Ok, Icon::Error});
+        context.WriteLog(message);
+        return error.m_nCode;
+    }
+    return 0;
+}
+
+void CCategory::ProcessFolder(const std::string& folder, const std::string& mask, const RunContext& context,
+                              VisitedFolders& visited) const {
+    platform::DirEntry entry;
+    if (context.options->m_bSubfolders) {
+        // The subfolders as they are now; folders this pass creates wait for
+        // a later pass. Each folder is walked once, also when links lead to
+        // it again.
+        std::vector<std::string> subfolders;
+        for (platform::DirectoryReader reader(folder); reader.Next(entry);) {
+            if (entry.kind == platform::EntryKind::Folder && entry.name != "." && entry.name != "..") {
+                subfolders.push_back(std::move(entry.name));
+            }
+        }
+        for (const std::string& name : subfolders) {
+            const std::string path = JoinPath(folder, name);
+            platform::FileId id;
+            if (platform::GetFileId(path, id) && visited.ids.insert(id).second) {
+                ProcessFolder(path, mask, context, visited);
+            }
+        }
+    }
+
+    const bool regExp = UsesRegExp();
+    std::optional<CRegExp> compiled; // compiled at the first file: a folder without files never fails
+    CRegExpMatch match;
+    const Pass pass(context);
+    for (platform::DirectoryReader reader(folder); reader.Next(entry);) {
+        if (!regExp && !MatchWildcard(mask, entry.name)) {
+            continue;
+        }
+        if (context.progress->TakeCancelRequest()) {
+            Fail(RunErrorAborted);
+        }
+        if (entry.name == "." || entry.name == "..") {
+            continue;
+        }
+        const std::string source = JoinPath(folder, entry.name);
+        context.progress->SetStatusText(source);
+        // Folders are walked, not handled; devices, pipes and dangling links
+        // hold nothing to copy.
+        if (entry.kind != platform::EntryKind::File) {
+            continue;
+        }
+        const SplitPath parts = SplitFilePath(source);
+        if (regExp) {
+            if (!compiled) {
+                compiled.emplace();
+                if (compiled->Parse(mask, false) != RegExpParseError::None) {
+                    Fail(RunErrorBadRegExp, FormatString(StringId::IDS_REGEXP_INCORRECT, mask));
+                }
+            }
+            if (!compiled->Match(parts.name + parts.extension, match)) {
+                continue;
+            }
+        }
+        if (m_nAction == ActionDelete) {
+            pass.Delete(source);
+            continue;
+        }
+        FileJob job{source, {}};
+        std::string targetFolder;
+        if (!ExpandTargetFolder(*this, source, *context.options, context.rootFolder, targetFolder)) {
+            Fail(RunErrorCreateFailed, targetFolder);
+        }
+        job.target = JoinPath(targetFolder, parts.name + parts.extension);
+        if (platform::PathExists(job.target)) {
+            job.targetIsSource = SameFile(source, job.target);
+            if (context.options->m_bOverwrite) {
+                job.overwrites = true;
+            } else if (job.targetIsSource) {
+                continue; // the file already is where this category puts it
+            } else {
+                const SplitPath taken = SplitFilePath(job.target);
+                std::string unique;
+                if (!MakeUniqueFileName(taken.drive, taken.folder, taken.name, taken.extension, unique)) {
+                    Fail(RunErrorCreateFailed, unique);
+                }
+                job.target = std::move(unique);
+                job.targetIsSource = false;
+            }
+        }
+        job.size = SourceSize(source);
+        const SplitPath targetParts = SplitFilePath(job.target);
+        if (!HasEnoughDiskSpace(targetParts.drive + targetParts.folder, job.size, *context.prompter)) {
+            Fail(RunErrorNoSpace, job.target);
+        }
+        switch (m_nAction) {
+        case ActionCopy:
+            pass.Copy(job);
+            break;
+        case ActionMove:
+            pass.Move(job);
+            break;
+        default:
+            Fail(RunErrorUnknownAction, job.target);
+        }
+    }
+}
+
+} // namespace svo

@@ -1,0 +1,84 @@
+#pragma once
+
+// One category applied to a folder (CCategory::Process and ProcessFolder):
+// what a run needs, and the failure that stops a category.
+
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "platform/Directory.h"
+
+namespace svo {
+
+class COptions;
+class IProgress;
+class IPrompter;
+struct Message;
+
+// How the program was started; decides which messages a run shows.
+enum StartMode : int {
+    StartNone = -1,              // ordinary start
+    StartProcessAndExit = 0,     // pdq: run without the driver's questions and messages, then exit
+    StartProcessAfterPrompt = 1, // pdm: run at once after "Start the process?"
+    StartOpenFolder = 2,         // pd: open on the folder and wait
+};
+
+// Why a category stopped.
+enum RunErrorCode : std::int32_t {
+    RunErrorCreateFailed = 1,   // target folder not created, or no free numbered name
+    RunErrorNoSpace = 2,        // not enough free space for the file
+    RunErrorAborted = 3,        // the user cancelled
+    RunErrorBadRegExp = 4,      // a regular-expression mask does not compile
+    RunErrorCopyFailed = 5,     // a copy failed and the user stopped, or a moved file is missing
+    RunErrorNoSystemText = 6,   // a move's copy failed without a system text
+    RunErrorUnknownAction = 7,  // the action code is not copy, move or delete
+    RunErrorMoveCopyFailed = 8, // a move's copy failed
+};
+
+// The failure that stops a category: thrown inside the run of one category
+// and caught by CCategory::Process, never beyond.
+class CMyExeption {
+public:
+    std::int32_t m_nCode = 0;
+    std::string m_strText; // a path, a finished message, or empty
+
+    bool operator==(const CMyExeption&) const = default;
+};
+
+// The message the user sees for a failure.
+[[nodiscard]] std::string ComposeRunErrorMessage(const CMyExeption& error);
+
+// Everything one run hands to the categories. The front end owns the
+// progress window and the prompter; the driver owns the log.
+struct RunContext {
+    const COptions* options = nullptr;
+    IProgress* progress = nullptr;
+    IPrompter* prompter = nullptr;
+    // Writes one line to the activity log; empty when there is no log.
+    std::function<void(std::string_view line)> writeLog;
+    int startMode = StartNone;
+    // Receives the messages that a process-and-exit run does not show; may
+    // be empty (the console prints them, the GUI drops them).
+    std::function<void(const Message& message)> quietMessage;
+    // The folder the run tidies: relative target templates start there.
+    std::string rootFolder;
+
+    void WriteLog(std::string_view line) const {
+        if (writeLog) {
+            writeLog(line);
+        }
+    }
+    // Shows a message that the process-and-exit start mode suppresses.
+    void ShowUnlessQuiet(const Message& message) const;
+};
+
+// The folders one pass has walked, so that a link back to a parent never
+// makes it walk a folder twice.
+struct VisitedFolders {
+    std::set<platform::FileId> ids;
+};
+
+} // namespace svo

@@ -1,0 +1,257 @@
+// The built sortivo-cli as a user runs it: a folder, a configuration file,
+// the resulting tree, the log, the output and the exit status.
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "config/Options.h"
+#include "engine/ActivityLog.h"
+#include "support/FileTree.h"
+#include "support/MakeCategory.h"
+#include "support/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace svo {
+namespace {
+
+const std::string kProgram = std::string(SORTIVO_BIN_DIR) + "/sortivo-cli";
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string ReadAll(int fd) {
+    std::string text;
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0) {
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    return text;
+}
+
+// Starts the program with its output in files and no terminal for input.
+class Process {
+public:
+    explicit Process(const std::vector<std::string>& arguments) {
+        m_out = std::tmpfile();
+        m_err = std::tmpfile();
+        m_pid = fork();
+        if (m_pid == 0) {
+            std::FILE* none = std::fopen("/dev/null", "r");
+            dup2(fileno(none), 0);
+            dup2(fileno(m_out), 1);
+            dup2(fileno(m_err), 2);
+            std::vector<char*> argv{const_cast<char*>(kProgram.c_str())};
+            for (const std::string& argument : arguments) {
+                argv.push_back(const_cast<char*>(argument.c_str()));
+            }
+            argv.push_back(nullptr);
+            execv(kProgram.c_str(), argv.data());
+            _exit(127);
+        }
+    }
+    ~Process() {
+        std::fclose(m_out);
+        std::fclose(m_err);
+    }
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    void Signal(int signal) const { kill(m_pid, signal); }
+
+    Outcome Wait() {
+        int status = 0;
+        waitpid(m_pid, &status, 0);
+        Outcome outcome;
+        outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        std::rewind(m_out);
+        std::rewind(m_err);
+        outcome.out = ReadAll(fileno(m_out));
+        outcome.err = ReadAll(fileno(m_err));
+        return outcome;
+    }
+
+private:
+    pid_t m_pid = -1;
+    std::FILE* m_out = nullptr;
+    std::FILE* m_err = nullptr;
+};
+
+Outcome RunProgram(const std::vector<std::string>& arguments) {
+    return Process(arguments).Wait();
+}
+
+using test::MakeCategory;
+
+class ConsoleProgramTest : public testing::Test {
+protected:
+    ConsoleProgramTest() {
+        CreateUserDataFolder();
+        fs::remove(UserConfig());
+        fs::remove(GetLogPath());
+        fs::create_directories(in);
+    }
+
+    static std::string UserConfig() { return GetUserDataFolder(true) + "sortivo.cfg"; }
+
+    void SaveConfig(const std::vector<CCategory>& categories, bool overwrite = false) {
+        COptions options;
+        options.m_bOverwrite = overwrite ? 1 : 0;
+        options.m_strConfigPath = UserConfig();
+        options.m_bLogging = 1;
+        options.m_bRecycleBin = 0;
+        options.m_aCategories = categories;
+        ASSERT_EQ(options.Save(), SaveStatus::Saved);
+    }
+
+    static COptions LoadConfig() {
+        COptions options;
+        options.m_strConfigPath = UserConfig();
+        EXPECT_EQ(options.Load(), LoadStatus::Loaded);
+        return options;
+    }
+
+    test::TempDir dir;
+    const std::string in = dir / "In";
+};
+
+TEST_F(ConsoleProgramTest, ProcessAndExitTidiesTheFolder) {
+    SaveConfig({MakeCategory("Texts", ActionMove, "Sorted/%ext%", "*.txt *.md"),
+                MakeCategory("Backup", ActionCopy, dir / "Backup", "*.jpg"),
+                MakeCategory("Junk", ActionDelete, "", "*.tmp")});
+    test::MakeTree(in, {{"a.txt", "A"}, {"b.md", "B"}, {"p q.jpg", "P"}, {"x.tmp", "X"}, {"keep.bin", "K"}});
+    const Outcome outcome = RunProgram({"/pdq", in});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(test::ListTree(dir.path()),
+              (std::vector<std::string>{"Backup/p q.jpg=P", "In/Sorted/md/b.md=B", "In/Sorted/txt/a.txt=A",
+                                        "In/keep.bin=K", "In/p q.jpg=P"}));
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err, "Total result: Rearrangement process complete successfuly\n");
+
+    const std::string log = test::ReadFile(GetLogPath());
+    EXPECT_TRUE(log.starts_with("*** Session started at ")) << log;
+    EXPECT_NE(log.find("\r\nMOVE, OK " + in + "/a.txt => " + in + "/Sorted/txt/a.txt\r\n"),
+              std::string::npos);
+    EXPECT_NE(log.find("\r\nCOPY, OK " + in + "/p q.jpg => " + (dir / "Backup/p q.jpg") + "\r\n"),
+              std::string::npos);
+    EXPECT_NE(log.find("\r\nDELETE, OK " + in + "/x.tmp\r\n"), std::string::npos);
+    EXPECT_NE(log.find("\r\n*** Session finished at "), std::string::npos);
+
+    // The folder is saved as the one to proceed, and heads the history.
+    const COptions saved = LoadConfig();
+    EXPECT_EQ(saved.m_strSourceFolder, in);
+    EXPECT_EQ(saved.m_strHistory, in);
+    EXPECT_EQ(saved.m_aCategories.size(), 3u);
+}
+
+TEST_F(ConsoleProgramTest, ExitStatusAndMessages) {
+    SaveConfig({MakeCategory("Texts", ActionMove, dir / "Out", "*.txt")});
+    test::MakeTree(in, {{"a.txt", "A"}});
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string err; // the start of standard error
+        std::string out; // the start of standard output
+    };
+    const Case cases[] = {
+        {{}, 0, "", "Usage: sortivo-cli SWITCH FOLDER\n-PDM\t\t"},
+        {{"--version"}, 0, "", "sortivo-cli 1."},
+        {{"--help"}, 0, "", "Usage: sortivo-cli"},
+        {{"/pdq"}, 2, "sortivo-cli: nothing to do", "Usage: sortivo-cli"},
+        {{"/xyz", in}, 2, "XYZ is not a valid switch\n\n-PDM\t\tStarts with given folder", "Usage:"},
+        {{in, "/pdq"}, 2, "PDQ requires an argument\n", "Usage:"},
+        {{"/pdq", dir / "missing"}, 2, "sortivo-cli: nothing to do", "Usage:"},
+        {{"/pdq", dir / "file"}, 2, "Proceed folder either not exists or unaccessible\n", ""},
+        {{"/pd", in}, 0, "", "Folder to proceed: " + in + "\n"},
+        {{"/pdm", in}, 3, "Start the process? -> No (no terminal to ask)\n", ""},
+    };
+    test::WriteFile(dir / "file", "x");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        const Outcome outcome = RunProgram(c.arguments);
+        EXPECT_EQ(outcome.status, c.status);
+        EXPECT_TRUE(outcome.err.starts_with(c.err)) << outcome.err;
+        EXPECT_TRUE(outcome.out.starts_with(c.out)) << outcome.out;
+    }
+    // Nothing of that moved anything.
+    EXPECT_EQ(test::ListTree(in), std::vector<std::string>{"a.txt=A"});
+}
+
+TEST_F(ConsoleProgramTest, FailedCategoryGivesStatusOne) {
+    test::WriteFile(dir / "blocker", "x");
+    SaveConfig({MakeCategory("Blocked", ActionCopy, dir / "blocker/sub", "*"),
+                MakeCategory("Fine", ActionCopy, dir / "Out", "*")});
+    test::MakeTree(in, {{"a.txt", "A"}});
+    const Outcome outcome = RunProgram({"-PDQ", in});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "Failed to create \n" + (dir / "blocker/sub") +
+                               "\nRearrangement process failed for category: Blocked\n"
+                               "Total result: Rearrangement process failed for 1 category(ies)\n");
+    EXPECT_TRUE(fs::exists(dir / "Out/a.txt"));
+}
+
+// Without a terminal the read-only question is answered No: nothing is
+// overwritten, and the run goes on.
+TEST_F(ConsoleProgramTest, ReadOnlyTargetIsKeptWithoutATerminal) {
+    SaveConfig({MakeCategory("Copy", ActionCopy, dir / "Out", "*")}, true);
+    test::MakeTree(in, {{"a.txt", "NEW"}, {"b.txt", "B"}});
+    test::MakeTree(dir / "Out", {{"a.txt", "OLD"}});
+    fs::permissions(dir / "Out/a.txt", fs::perms::owner_read);
+    const Outcome outcome = RunProgram({"/pdq", in});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_TRUE(outcome.err.starts_with("File\n " + (dir / "Out/a.txt") +
+                                        "\nis read-only.\nOverwrite? -> No (no terminal to ask)\n"))
+        << outcome.err;
+    EXPECT_EQ(test::ListTree(dir / "Out"), (std::vector<std::string>{"a.txt=OLD", "b.txt=B"}));
+}
+
+// Without a configuration of their own a user starts from the one next to
+// the program, and the first exit saves it as theirs.
+TEST_F(ConsoleProgramTest, StartingConfigurationForANewUser) {
+    ASSERT_TRUE(fs::exists(std::string(SORTIVO_BIN_DIR) + "/sortivo.cfg"));
+    test::MakeTree(in, {{"notes.txt", "N"}, {"song.mp3", "S"}, {"pack.zip", "Z"}});
+    const Outcome outcome = RunProgram({"/pdq", in});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(test::ListTree(in),
+              (std::vector<std::string>{"Sorted/Archives/pack.zip=Z", "Sorted/Documents/txt/notes.txt=N",
+                                        "Sorted/Music/{empty_mp3_artist}/{empty_mp3_album}/song.mp3=S"}));
+    const COptions saved = LoadConfig();
+    EXPECT_FALSE(saved.m_aCategories.empty());
+    EXPECT_EQ(saved.m_strSourceFolder, in);
+    EXPECT_TRUE(fs::exists(GetLogPath()));
+}
+
+// Ctrl-C cancels: the run stops at the next file, the log gets its footer.
+TEST_F(ConsoleProgramTest, InterruptCancelsTheRun) {
+    SaveConfig({MakeCategory("Copy", ActionCopy, dir / "Out", "*")});
+    constexpr int kFiles = 4000;
+    for (int i = 0; i < kFiles; ++i) {
+        test::WriteFile(in + "/f" + std::to_string(i), std::string(4096, 'x'));
+    }
+    Process process({"/pdq", in});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!(fs::exists(dir / "Out") && !fs::is_empty(dir / "Out")) &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    process.Signal(SIGINT);
+    const Outcome outcome = process.Wait();
+    EXPECT_EQ(outcome.status, 3) << outcome.err;
+    EXPECT_NE(outcome.err.find("Process aborted by user"), std::string::npos);
+    EXPECT_LT(std::distance(fs::directory_iterator(dir / "Out"), {}), kFiles);
+    const std::string log = test::ReadFile(GetLogPath());
+    EXPECT_NE(log.find("Process aborted by user\r\n\r\n*** Session finished at "), std::string::npos);
+}
+
+} // namespace
+} // namespace svo

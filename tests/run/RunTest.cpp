@@ -1,0 +1,419 @@
+// CCategory::Process on real folders, watched through the recording
+// progress/prompt double: the tree afterwards, the log lines and the calls.
+#include "engine/Run.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "config/Options.h"
+#include "engine/Category.h"
+#include "platform/posix/Sys.h"
+#include "support/FileTree.h"
+#include "support/MakeCategory.h"
+#include "support/RecordingUi.h"
+#include "support/TempDir.h"
+#include "support/Tmpfs.h"
+
+namespace fs = std::filesystem;
+
+namespace svo {
+namespace {
+
+using Tree = std::vector<std::string>;
+
+CCategory MakeCategory(int action, std::string target, std::string masks) {
+    return test::MakeCategory("Test", action, std::move(target), std::move(masks));
+}
+
+class RunTest : public testing::Test {
+protected:
+    RunTest() {
+        fs::create_directories(in);
+        options.m_bRecycleBin = 0;
+    }
+
+    RunContext Context(int startMode = StartNone) {
+        RunContext context;
+        context.options = &options;
+        context.progress = &ui;
+        context.prompter = &ui;
+        context.writeLog = [this](std::string_view line) { log.emplace_back(line); };
+        context.quietMessage = [this](const Message& message) { quiet.push_back(message.text); };
+        context.startMode = startMode;
+        context.rootFolder = in;
+        return context;
+    }
+
+    std::int32_t Run(const CCategory& category, int startMode = StartNone) {
+        return category.Process(in, Context(startMode));
+    }
+
+    test::TempDir dir;
+    const std::string in = dir / "In";
+    const std::string out = dir / "Out";
+    COptions options;
+    test::RecordingUi ui;
+    std::vector<std::string> log;
+    std::vector<std::string> quiet;
+};
+
+TEST_F(RunTest, CopyMoveAndDeleteWithTheirLogLines) {
+    test::MakeTree(in, {{"a.txt", "A"}, {"b.jpg", "B"}, {"c.tmp", "C"}, {"d.doc", "D"}});
+    EXPECT_EQ(Run(MakeCategory(ActionCopy, out + "/Copies", "*.txt")), 0);
+    EXPECT_EQ(ui.Calls("SetStatusText"), Tree{"SetStatusText(" + in + "/a.txt)"});
+    EXPECT_EQ(ui.Calls("ShowFileBar"), (Tree{"ShowFileBar(0, 100)", "ShowFileBar(0, 0)"}));
+    EXPECT_EQ(Run(MakeCategory(ActionMove, out + "/Pictures/%ext%", "*.jpg")), 0);
+    EXPECT_EQ(Run(MakeCategory(ActionDelete, "", "*.tmp")), 0);
+
+    EXPECT_EQ(test::ListTree(dir.path()),
+              (Tree{"In/a.txt=A", "In/d.doc=D", "Out/Copies/a.txt=A", "Out/Pictures/jpg/b.jpg=B"}));
+    EXPECT_EQ(log, (Tree{"COPY, OK " + in + "/a.txt => " + out + "/Copies/a.txt",
+                         "MOVE, OK " + in + "/b.jpg => " + out + "/Pictures/jpg/b.jpg",
+                         "DELETE, OK " + in + "/c.tmp"}));
+    EXPECT_FALSE(ui.Shown().fileBarVisible);
+    EXPECT_TRUE(ui.Messages().empty());
+}
+
+// A moved file is gone for the categories after it; a copied one is offered
+// to each of them again.
+TEST_F(RunTest, CategoriesSeeEachOthersResults) {
+    test::MakeTree(in, {{"a.txt", "A"}, {"b.jpg", "B"}});
+    const RunContext context = Context();
+    EXPECT_EQ(MakeCategory(ActionCopy, out + "/Copies", "*.txt").Process(in, context), 0);
+    EXPECT_EQ(MakeCategory(ActionMove, out + "/Moved", "*").Process(in, context), 0);
+    EXPECT_EQ(MakeCategory(ActionDelete, "", "*").Process(in, context), 0);
+    EXPECT_EQ(test::ListTree(dir.path()),
+              (Tree{"In/", "Out/Copies/a.txt=A", "Out/Moved/a.txt=A", "Out/Moved/b.jpg=B"}));
+    EXPECT_EQ(log.size(), 3u);
+}
+
+TEST_F(RunTest, NameConflictsGetNumberedNames) {
+    test::MakeTree(in, {{"a.txt", "NEW"}, {"b.txt", "B"}});
+    test::MakeTree(out, {{"b.txt", "OLD"}});
+    // Two masks that both match a.txt copy it twice.
+    EXPECT_EQ(Run(MakeCategory(ActionCopy, out, "a.* *.txt")), 0);
+    EXPECT_EQ(test::ListTree(out), (Tree{"a.txt=NEW", "a[1].txt=NEW", "b.txt=OLD", "b[1].txt=B"}));
+    log.clear();
+    // A move onto an existing name leaves the existing file alone.
+    EXPECT_EQ(Run(MakeCategory(ActionMove, out, "b.txt")), 0);
+    EXPECT_EQ(test::ListTree(out),
+              (Tree{"a.txt=NEW", "a[1].txt=NEW", "b.txt=OLD", "b[1].txt=B", "b[2].txt=B"}));
+    EXPECT_EQ(log, Tree{"MOVE, OK " + in + "/b.txt => " + out + "/b[2].txt"});
+}
+
+TEST_F(RunTest, ReadOnlyTargetIsOverwrittenOnlyAfterYes) {
+    options.m_bOverwrite = 1;
+    for (const int action : {ActionCopy, ActionMove}) {
+        for (const Answer answer : {Answer::No, Answer::Yes}) {
+            SCOPED_TRACE(std::to_string(action) + (answer == Answer::Yes ? " yes" : " no"));
+            test::MakeTree(in, {{"a.txt", "NEW"}});
+            test::MakeTree(out, {{"a.txt", "OLD"}});
+            fs::permissions(out + "/a.txt", fs::perms::owner_read);
+            log.clear();
+            ui.ClearCalls();
+            ui.QueueAnswer(answer);
+            // The question comes in every start mode.
+            EXPECT_EQ(Run(MakeCategory(action, out, "*.txt"), StartProcessAndExit), 0);
+            ASSERT_FALSE(ui.Messages().empty());
+            EXPECT_EQ(ui.Messages().back().text, "File\n " + out + "/a.txt\nis read-only.\nOverwrite?");
+            EXPECT_EQ(ui.Messages().back().buttons, Buttons::YesNo);
+            EXPECT_EQ(ui.Messages().back().icon, Icon::Question);
+            if (answer == Answer::No) {
+                EXPECT_TRUE(log.empty());
+                EXPECT_TRUE(ui.Calls("ShowFileBar").empty());
+                EXPECT_EQ(test::ReadFile(out + "/a.txt"), "OLD");
+                EXPECT_EQ(test::ReadFile(in + "/a.txt"), "NEW");
+            } else {
+                EXPECT_EQ(log.size(), 1u);
+                EXPECT_EQ(test::ReadFile(out + "/a.txt"), "NEW");
+                EXPECT_EQ(fs::exists(in + "/a.txt"), action == ActionCopy);
+            }
+            fs::remove_all(out);
+            fs::remove_all(in);
+        }
+    }
+}
+
+TEST_F(RunTest, FailedCopyAsksWhetherToGoOn) {
+    test::MakeTree(in, {{"a.txt", "A"}});
+    fs::permissions(in + "/a.txt", fs::perms::none);
+    ui.QueueAnswer(Answer::Yes);
+    EXPECT_EQ(Run(MakeCategory(ActionCopy, out, "*.txt")), 0);
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    EXPECT_EQ(ui.Messages()[0].text, "Error while copying " + in + "/a.txt\nContinue?");
+    EXPECT_EQ(ui.Messages()[0].icon, Icon::Warning);
+    EXPECT_EQ(log, Tree{"COPY, FAILED " + in + "/a.txt => " + out + "/a.txt, reason: Permission denied"});
+    EXPECT_FALSE(fs::exists(out + "/a.txt"));
+
+    log.clear();
+    ui.QueueAnswer(Answer::No);
+    const std::string stop = "System error occured while copying file \n" + out + "/a.txt";
+    EXPECT_EQ(Run(MakeCategory(ActionCopy, out, "*.txt")), RunErrorCopyFailed);
+    EXPECT_EQ(ui.Messages().back().text, stop);
+    EXPECT_EQ(ui.Messages().back().icon, Icon::Error);
+    EXPECT_EQ(log, Tree{stop}); // the failed line itself is not logged
+}
+
+// Each failure stops its category with its code and composed message, shown
+// (in an interactive start) and logged. The free-space, cancel and no-text
+// failures have tests of their own.
+TEST_F(RunTest, FailuresStopTheCategory) {
+    struct Case {
+        const char* name;
+        CCategory category;
+        std::map<std::string, std::string> inFiles, outFiles;
+        std::int32_t code;
+        std::string message;
+    };
+    CCategory regExp = MakeCategory(ActionCopy, out, "");
+    regExp.m_nFilterType = FilterRegExp;
+    regExp.m_strRegExpMasks = "(";
+    const Case cases[] = {
+        {"folder not made",
+         MakeCategory(ActionCopy, out + "/file.txt/sub", "a.txt"),
+         {{"a.txt", "A"}},
+         {{"file.txt", "F"}},
+         RunErrorCreateFailed,
+         "Failed to create \n" + out + "/file.txt/sub"},
+        {"no free name",
+         MakeCategory(ActionCopy, out, "*"),
+         {{"a[65534].txt", "A"}},
+         {{"a[65534].txt", "O"}},
+         RunErrorCreateFailed,
+         "Failed to create \n" + out + "/a[65535].txt"},
+        {"bad expression",
+         regExp,
+         {{"a.txt", "A"}},
+         {},
+         RunErrorBadRegExp,
+         "Regular expression ( is incorrect"},
+        {"unknown action",
+         MakeCategory(5, out + "/Made", "*"),
+         {{"a.txt", "A"}},
+         {},
+         RunErrorUnknownAction,
+         "Unknown action for category \n" + out + "/Made/a.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(in);
+        fs::remove_all(out);
+        fs::create_directories(in);
+        test::MakeTree(in, c.inFiles);
+        test::MakeTree(out, c.outFiles);
+        log.clear();
+        const std::size_t before = ui.Messages().size();
+        EXPECT_EQ(Run(c.category), c.code);
+        ASSERT_EQ(ui.Messages().size(), before + 1);
+        EXPECT_EQ(ui.Messages().back().text, c.message);
+        EXPECT_EQ(ui.Messages().back().icon, Icon::Error);
+        EXPECT_EQ(log, Tree{c.message});
+        // Process and exit: not shown, but still logged.
+        log.clear();
+        fs::remove_all(out + "/Made");
+        EXPECT_EQ(Run(c.category, StartProcessAndExit), c.code);
+        EXPECT_EQ(ui.Messages().size(), before + 1);
+        EXPECT_EQ(quiet.back(), c.message);
+        EXPECT_EQ(log, Tree{c.message});
+    }
+    // The unknown action has made its target folder before it stops.
+    EXPECT_TRUE(fs::is_directory(out + "/Made"));
+}
+
+TEST_F(RunTest, FailedMoveKeepsItsSource) {
+    test::MakeTree(in, {{"a.txt", "A"}});
+    fs::permissions(in + "/a.txt", fs::perms::none);
+    options.m_bRecycleBin = 1; // the copy path
+    EXPECT_EQ(Run(MakeCategory(ActionMove, out, "*")), RunErrorMoveCopyFailed);
+    EXPECT_EQ(log, Tree{"System error occured while moving the file. File will not be moved \n"
+                        "Permission denied " +
+                        out + "/a.txt"});
+    EXPECT_TRUE(fs::exists(in + "/a.txt"));
+    EXPECT_FALSE(fs::exists(out + "/a.txt"));
+}
+
+TEST_F(RunTest, MoveWithoutSystemTextForTheFailure) {
+    test::MakeTree(in, {{"a.txt", "A"}});
+    options.m_bRecycleBin = 1;
+    using platform::posix::RealSysCalls;
+    platform::posix::SysCalls calls = RealSysCalls();
+    calls.open = [](const char* path, int flags, mode_t mode) {
+        if (flags & O_CREAT) {
+            errno = 9999; // a number the system has no text for
+            return -1;
+        }
+        return RealSysCalls().open(path, flags, mode);
+    };
+    const platform::posix::ScopedSysCalls fake(calls);
+    EXPECT_EQ(Run(MakeCategory(ActionMove, out, "*")), RunErrorNoSystemText);
+    EXPECT_EQ(log, Tree{"General system error occured, unable to get description of this error"});
+    EXPECT_TRUE(fs::exists(in + "/a.txt"));
+}
+
+TEST_F(RunTest, NotEnoughSpaceOnTarget) {
+    test::Tmpfs small("size=64k");
+    if (!small.mounted()) {
+        GTEST_SKIP() << small.reason();
+    }
+    test::MakeTree(in, {{"big.bin", std::string(256 * 1024, 'x')}, {"empty.bin", ""}});
+    const std::int32_t code = Run(MakeCategory(ActionMove, small.path(), "big.bin"));
+    EXPECT_EQ(code, RunErrorNoSpace);
+    EXPECT_EQ(log, Tree{"Not enough space on target drive for file \n" + small.path() + "/big.bin"});
+    EXPECT_TRUE(fs::exists(in + "/big.bin"));
+    // An empty file always fits.
+    test::FillFileSystem(small.path());
+    EXPECT_EQ(Run(MakeCategory(ActionMove, small.path(), "empty.bin")), 0);
+}
+
+TEST_F(RunTest, CancelBetweenFiles) {
+    test::MakeTree(in, {{"a.txt", "A"}, {"b.txt", "B"}, {"c.txt", "C"}});
+    ui.CancelAtPoll(3); // entry polls: the first file, its rename, the second file
+    EXPECT_EQ(Run(MakeCategory(ActionMove, out, "*.txt")), RunErrorAborted);
+    EXPECT_EQ(ui.Messages().back().text, "Process aborted by user");
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log.back(), "Process aborted by user");
+    EXPECT_EQ(fs::directory_entry(out).exists() ? std::distance(fs::directory_iterator(out), {}) : 0, 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(in), {}), 2);
+}
+
+// Cancel inside the copy (or the rename of a move): nothing arrives, nothing
+// is lost, the per-file bar is hidden again.
+TEST_F(RunTest, CancelDuringTheCopy) {
+    struct Case {
+        const char* name;
+        int action;
+        std::int32_t recycle;
+    };
+    const Case cases[] = {
+        {"copy", ActionCopy, 0}, {"move by rename", ActionMove, 0}, {"move by copy", ActionMove, 1}};
+    const std::string data(3 << 20, 'd');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::MakeTree(in, {{"big.bin", data}});
+        fs::create_directories(out);
+        options.m_bRecycleBin = c.recycle;
+        log.clear();
+        ui.CancelAtPoll(2); // the first poll is the entry's, the second the copy's
+        EXPECT_EQ(Run(MakeCategory(c.action, out, "*.bin")), RunErrorAborted);
+        EXPECT_EQ(log, Tree{"Process aborted by user"});
+        EXPECT_EQ(test::ListTree(out), Tree{});
+        EXPECT_EQ(test::ReadFile(in + "/big.bin"), data);
+        EXPECT_FALSE(ui.Shown().fileBarVisible);
+        ASSERT_FALSE(ui.Calls("ShowFileBar").empty());
+        EXPECT_EQ(ui.Calls("ShowFileBar").back(), "ShowFileBar(0, 0)");
+    }
+}
+
+TEST_F(RunTest, RegularExpressionMasks) {
+    CCategory category = MakeCategory(ActionCopy, out, "");
+    category.m_nFilterType = FilterRegExp;
+    category.m_strRegExpMasks = "(";
+    // No file listed: the bad mask is never compiled.
+    fs::create_directories(in + "/apple");
+    EXPECT_EQ(Run(category), 0);
+
+    category.m_strRegExpMasks = "^a \\.MD$";
+    test::MakeTree(in, {{"Apple.txt", "1"}, {"bat.txt", "2"}, {"notes.md", "3"}, {"x.md.bak", "4"}});
+    EXPECT_EQ(Run(category), 0);
+    EXPECT_EQ(test::ListTree(out), (Tree{"Apple.txt=1", "notes.md=3"}));
+}
+
+TEST_F(RunTest, TargetInsideTheTreeWithSubfolders) {
+    options.m_bSubfolders = 1;
+    test::MakeTree(in, {{"x.txt", "X"}, {"sub/y.txt", "Y"}, {"sub/deep/z.txt", "Z"}, {"sub/keep.doc", "K"}});
+    const CCategory move = MakeCategory(ActionMove, "Sorted", "*.txt");
+    EXPECT_EQ(Run(move), 0);
+    const Tree sorted{"Sorted/x.txt=X", "Sorted/y.txt=Y", "Sorted/z.txt=Z", "sub/deep/", "sub/keep.doc=K"};
+    EXPECT_EQ(test::ListTree(in), sorted);
+    EXPECT_EQ(log.size(), 3u);
+    // Later passes find the files where the category puts them and leave them.
+    log.clear();
+    EXPECT_EQ(Run(move), 0);
+    EXPECT_EQ(test::ListTree(in), sorted);
+    EXPECT_TRUE(log.empty());
+
+    // A copy category offers the originals again; the copies stay as they are.
+    const CCategory copy = MakeCategory(ActionCopy, "Backup", "*.doc");
+    EXPECT_EQ(Run(copy), 0);
+    EXPECT_EQ(Run(copy), 0);
+    EXPECT_EQ(test::ListTree(in + "/Backup"), (Tree{"keep.doc=K", "keep[1].doc=K"}));
+}
+
+TEST_F(RunTest, LinkBackToAParentIsWalkedOnce) {
+    options.m_bSubfolders = 1;
+    test::MakeTree(in, {{"a.txt", "A"}, {"sub/b.txt", "B"}});
+    fs::create_directory_symlink("..", in + "/sub/up");
+    fs::create_directory_symlink(in + "/sub", in + "/again");
+    EXPECT_EQ(Run(MakeCategory(ActionCopy, out, "*.txt")), 0);
+    EXPECT_EQ(test::ListTree(out), (Tree{"a.txt=A", "b.txt=B"}));
+    EXPECT_EQ(log.size(), 2u);
+}
+
+TEST_F(RunTest, NamesAreMovedByteExact) {
+    const std::string names[] = {"with  two spaces.txt", "\xc3\x9cml\xc3\xa4ut \xd0\x96.txt",
+                                 "bad\xff\xfe name.txt", "x\x01y.txt"};
+    for (const std::string& name : names) {
+        test::WriteFile(in + "/" + name, name);
+    }
+    EXPECT_EQ(Run(MakeCategory(ActionMove, out + "/\xe2\x82\xac", "*.txt")), 0);
+    Tree expected;
+    for (const std::string& name : names) {
+        expected.push_back(name + "=" + name);
+        EXPECT_NE(std::find(log.begin(), log.end(),
+                            "MOVE, OK " + in + "/" + name + " => " + out + "/\xe2\x82\xac/" + name),
+                  log.end())
+            << name;
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(test::ListTree(out + "/\xe2\x82\xac"), expected);
+    EXPECT_EQ(test::ListTree(in), Tree{});
+}
+
+// Within one file system a move renames the file (same inode, nothing
+// copied); with the trash in use the source goes there after a copy.
+TEST_F(RunTest, MoveRenamesUnlessTheTrashTakesTheSource) {
+    test::MakeTree(in, {{"a.txt", "A"}});
+    struct stat before {};
+    ASSERT_EQ(stat((in + "/a.txt").c_str(), &before), 0);
+    EXPECT_EQ(Run(MakeCategory(ActionMove, out, "*")), 0);
+    struct stat after {};
+    ASSERT_EQ(stat((out + "/a.txt").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+
+    test::MakeTree(in, {{"b.txt", "B"}});
+    options.m_bRecycleBin = 1;
+    EXPECT_EQ(Run(MakeCategory(ActionMove, out, "*")), 0);
+    EXPECT_EQ(test::ReadFile(out + "/b.txt"), "B");
+    EXPECT_FALSE(fs::exists(in + "/b.txt"));
+    const std::string trash = std::string(std::getenv("XDG_DATA_HOME")) + "/Trash";
+    EXPECT_EQ(test::ReadFile(trash + "/files/b.txt"), "B");
+    EXPECT_TRUE(fs::exists(trash + "/info/b.txt.trashinfo"));
+}
+
+TEST_F(RunTest, DeleteFailureIsLoggedAndTheRunGoesOn) {
+    test::MakeTree(in, {{"a.tmp", "A"}});
+    fs::permissions(in, fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_EQ(Run(MakeCategory(ActionDelete, "", "*.tmp")), 0);
+    fs::permissions(in, fs::perms::owner_all);
+    EXPECT_EQ(log, Tree{"DELETE, FAILED " + in + "/a.tmp, reason: Permission denied"});
+    EXPECT_TRUE(fs::exists(in + "/a.tmp"));
+}
+
+// Pipes, devices and dangling links hold nothing to copy; opening a pipe
+// would hang the run.
+TEST_F(RunTest, SpecialFilesAreLeftAlone) {
+    ASSERT_EQ(mkfifo((in + "/pipe.txt").c_str(), 0600), 0);
+    fs::create_symlink(in + "/missing", in + "/dangling.txt");
+    test::MakeTree(in, {{"real.txt", "R"}});
+    EXPECT_EQ(Run(MakeCategory(ActionCopy, out, "*.txt")), 0);
+    EXPECT_EQ(test::ListTree(out), Tree{"real.txt=R"});
+}
+
+} // namespace
+} // namespace svo
