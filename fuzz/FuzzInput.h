@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace svo::fuzz {
 
@@ -25,6 +26,9 @@ private:
     int m_fd;
     std::string m_path;
 };
+
+// Whether the text is well-formed UTF-8 (no surrogates, no overlong forms).
+[[nodiscard]] bool IsValidUtf8(std::string_view text);
 
 // Stops the fuzzer with a message: an invariant of the parser was broken.
 [[noreturn]] void Violation(const char* what);

@@ -20,6 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (text.size() > 90) {
             fuzz::Violation("a text longer than its field");
         }
+        if (!fuzz::IsValidUtf8(text)) {
+            fuzz::Violation("a text that is not UTF-8");
+        }
     }
     if (info.GetYear().size() > 12 || info.GetTrack() < 0 || info.GetTrack() > 255 || info.GetGenre() < 0 ||
         info.GetGenre() > 255) {

@@ -1,0 +1,70 @@
+// Shows each dialog with typical values and saves a picture of it, so the
+// layout can be checked at the default font:  ui_gallery OUTPUT_FOLDER
+#include <QApplication>
+#include <QDir>
+#include <QScreen>
+#include <QTimer>
+
+#include "ui/EditCatDlg.h"
+#include "ui/ProgressDlg.h"
+
+namespace {
+
+void Settle(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool Save(QWidget* window, const QString& path) {
+    window->raise();
+    window->activateWindow();
+    Settle(400);
+    // From the screen rather than grab(): this shows what the window system
+    // really displays, frame included where there is one.
+    const QRect frame = window->frameGeometry();
+    QPixmap shot = window->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+    return shot.save(path);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
+    QDir().mkpath(out);
+    bool ok = true;
+
+    svo::CEditCatDlg editor;
+    svo::CCategory category;
+    category.m_strName = "Pictures by month";
+    category.m_strTargetFolder = "Sorted/Pictures/%yyyy%-%mm%";
+    category.m_strMasks = "*.jpg *.jpeg *.png *.heic";
+    category.m_nIcon = 10;
+    editor.SetValues(category, "Sorted/Pictures/%yyyy%-%mm%\r\n/home/ann/Music/%mp3artist%");
+    editor.move(40, 40);
+    editor.show();
+    ok = Save(&editor, out + QStringLiteral("/edit-category.png")) && ok;
+    editor.hide();
+
+    QWidget owner;
+    owner.resize(300, 200);
+    owner.move(500, 300);
+    owner.show();
+    svo::CProgressDlg progress;
+    progress.OpenModeless(&owner);
+    progress.move(40, 40);
+    progress.show();
+    progress.SetBarRange(0, 3);
+    progress.SetBarStep(1);
+    progress.SetBarPosition(0);
+    progress.SetCaption("Pictures by month");
+    progress.SetStatusText(
+        "/home/ann/Downloads/Holiday 2024/IMG_20240517_101523_with_a_rather_long_name.jpg");
+    progress.AdvanceBar();
+    progress.ShowFileBar(0, 100);
+    progress.SetFileBarPosition(40);
+    ok = Save(&progress, out + QStringLiteral("/progress.png")) && ok;
+    progress.Close();
+    return ok ? 0 : 1;
+}
