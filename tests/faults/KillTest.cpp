@@ -114,9 +114,14 @@ TEST_P(KillTest, EveryFileSurvivesAKillAtAnyMoment) {
     for (const auto& [name, content] : files.Files()) {
         EXPECT_FALSE(fs::exists(fs::path(in) / name)) << name;
     }
-    std::printf(
-        "%d of %d runs killed before their end; %d files both at source and target; whole run %lld us\n",
-        killed, kKills, files.Duplicates({in, fs::path(target)}), static_cast<long long>(span.count()));
+    int temporaries = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(target)) {
+        temporaries += entry.path().extension() == ".part" ? 1 : 0;
+    }
+    std::printf("%d of %d runs killed before their end; %d files twice below the target; %d temporary copies "
+                "left; whole run %lld us\n",
+                killed, kKills, files.Duplicates({in, fs::path(target)}), temporaries,
+                static_cast<long long>(span.count()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Moves, KillTest,

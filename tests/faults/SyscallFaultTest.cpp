@@ -3,6 +3,7 @@
 // longer reaches the failing call. After each run the invariant holds and no
 // temporary copy is left behind.
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -117,6 +118,7 @@ TEST_P(SyscallFaultTest, EveryCallFailsOnce) {
         }
     }
     RecordProperty("faults", runs - 1);
+    std::printf("%s: %d runs, each with one failing call\n", c.name, runs - 1);
     EXPECT_GT(runs, 5);
 }
 
