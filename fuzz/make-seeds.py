@@ -149,3 +149,7 @@ lines = [
 ]
 for n, (text, as_arguments) in enumerate(lines):
     put("cmdline", f"line-{n}", command_line(text, as_arguments))
+# --- version file ---------------------------------------------------------------
+put("version", "current.ver", b"@version=1.2\r\n@appname=Sortivo\r\n@urltoopen=http://example.org/sortivo\r\n@comment=Caf\xe9\r\n")
+put("version", "unix-lines.ver", b"@version=12.34\n@URLtoOpen=https://example.org/x?a=b&c=d\n")
+put("version", "odd.ver", b"junk\n@version=\n@version=65536.99999\n=@url\n@comment\n")

@@ -8,13 +8,14 @@ enum class Buttons { Ok, YesNo };
 enum class Icon { FromButtons, Error, Warning, Question, Information };
 enum class Answer { Ok, Yes, No };
 
-// One modal message: text, buttons, icon and default button. Every box is
-// titled with the program's name.
+// One modal message: text, buttons, icon and default button. A box is titled
+// with the program's name unless it names a title of its own.
 struct Message {
     std::string text;
     Buttons buttons = Buttons::Ok;
     Icon icon = Icon::FromButtons;
     Answer defaultAnswer = Answer::Ok; // for Yes/No: Yes unless stated otherwise
+    std::string title{};               // empty: the program's name
 };
 
 // The icon a box shows: the named one, or by its buttons when none is named

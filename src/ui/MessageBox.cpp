@@ -52,8 +52,9 @@ Answer CMessageBox::Show(QWidget* owner, const Message& message) {
     if (owner == nullptr) {
         owner = QApplication::activeWindow();
     }
-    QMessageBox box(QtIcon(EffectiveIcon(message)), ToQt(LoadString(StringId::IDS_APP_TITLE)),
-                    ToQt(message.text), QMessageBox::NoButton, owner);
+    const QString title =
+        message.title.empty() ? ToQt(LoadString(StringId::IDS_APP_TITLE)) : ToQt(message.title);
+    QMessageBox box(QtIcon(EffectiveIcon(message)), title, ToQt(message.text), QMessageBox::NoButton, owner);
     box.setTextFormat(Qt::PlainText);
     if (message.buttons == Buttons::YesNo) {
         QPushButton* yes = box.addButton(QMessageBox::Yes);

@@ -1,9 +1,10 @@
 #pragma once
 
-// Modal message boxes of the GUI, titled with the program's name. The engine
-// reaches them through IPrompter; the windows' own boxes use Show directly,
-// so one seam serves both: a test queues answers with SetNextAnswer, and each
-// queued answer takes the place of the next box, which is then not shown.
+// Modal message boxes of the GUI, titled with the program's name unless the
+// message names a title of its own. The engine reaches them through
+// IPrompter; the windows' own boxes use Show directly, so one seam serves
+// both: a test queues answers with SetNextAnswer, and each queued answer
+// takes the place of the next box, which is then not shown.
 
 #include <vector>
 

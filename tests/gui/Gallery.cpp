@@ -7,6 +7,7 @@
 
 #include "ui/EditCatDlg.h"
 #include "ui/ProgressDlg.h"
+#include "ui/WebCheckUpdateOpt.h"
 
 namespace {
 
@@ -66,5 +67,21 @@ int main(int argc, char** argv) {
     progress.SetFileBarPosition(40);
     ok = Save(&progress, out + QStringLiteral("/progress.png")) && ok;
     progress.Close();
+
+    svo::CCMNWebCheckUpdateOpt webSettings;
+    svo::CWebSettings values;
+    values.m_nConnectionType = svo::ConnectionManualProxy;
+    values.m_strProxyAddress = "proxy.lan";
+    values.m_strProxyPort = "3128";
+    values.m_bUseAuthentication = 1;
+    values.m_strLogin = "ann";
+    values.m_strPassword = "secret";
+    values.m_bScheduleUpdates = 1;
+    values.m_nUpdateIntervalDays = 90;
+    webSettings.SetValues(values);
+    webSettings.move(40, 40);
+    webSettings.show();
+    ok = Save(&webSettings, out + QStringLiteral("/web-settings.png")) && ok;
+    webSettings.hide();
     return ok ? 0 : 1;
 }

@@ -84,6 +84,17 @@ private slots:
         QVERIFY(box->seen);
         QCOMPARE(box->text, QStringLiteral("third"));
     }
+
+    // The system's reason for a failed connection comes in a box of its own title.
+    void messageMayNameItsTitle() {
+        const auto box = test::AnswerNextBox(QMessageBox::Ok);
+        Message message{"Network is unreachable", Buttons::Ok, Icon::Information};
+        message.title = "Error";
+        QCOMPARE(CMessageBox::Show(nullptr, message), Answer::Ok);
+        QVERIFY(box->seen);
+        QCOMPARE(box->title, QStringLiteral("Error"));
+        QCOMPARE(box->icon, QMessageBox::Information);
+    }
 };
 
 } // namespace svo

@@ -113,6 +113,14 @@ bool RecordingUi::TakeCancelRequest() {
     return cancel;
 }
 
+std::vector<std::string> RecordingUi::MessageTexts() const {
+    std::vector<std::string> texts;
+    for (const Message& message : m_messages) {
+        texts.push_back(message.text);
+    }
+    return texts;
+}
+
 Answer RecordingUi::Ask(const Message& message) {
     m_messages.push_back(message);
     Answer answer = Answer::Ok;

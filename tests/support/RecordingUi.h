@@ -38,6 +38,8 @@ public:
     [[nodiscard]] std::vector<std::string> Calls(std::string_view operation) const;
     // The messages asked, as the engine passed them.
     const std::vector<Message>& Messages() const { return m_messages; }
+    // Only their texts.
+    [[nodiscard]] std::vector<std::string> MessageTexts() const;
     [[nodiscard]] int Polls() const { return m_polls; }
     void ClearCalls() { m_calls.clear(); }
 
