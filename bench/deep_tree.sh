@@ -1,29 +1,20 @@
 #!/usr/bin/env bash
 # Peak memory and time of sortivo-cli /pdq with subfolders over a tree DEPTH
 # folders deep (default 200, one file per level, names long enough to make
-# paths of a few thousand bytes) against one a tenth as deep: the walk holds
-# one folder listing per level, so the peak must stay nearly flat.
+# paths of a few thousand bytes) against one a tenth as deep: the walk keeps
+# little per level, so the peak must stay nearly flat.
 #   bench/deep_tree.sh [DEPTH]     (BUILD=an existing build folder)
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
 depth=${1:-200}
-build=${BUILD:-$root/build-bench}
-if [ -z "${BUILD:-}" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSORTIVO_TESTS=OFF -DSORTIVO_GUI=OFF >/dev/null
-  cmake --build "$build" --target sortivo-cli make_starting_config >/dev/null
-fi
-
-work=$(mktemp -d "${BENCH_DIR:-${TMPDIR:-/tmp}}/sortivo-deep-XXXXXX")
-trap 'rm -rf "$work"' EXIT
-export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
-mkdir -p "$XDG_CONFIG_HOME/SVO"
+source "$(dirname "$0")/cli_env.sh" deep
+# The folder structure is kept below the target, so the targets are as deep.
 cat >"$work/list" <<'LIST'
 option subfolders = 1
+option keep_structure = 1
 option logging = 1
-option recycle_bin = 0
-category Move
+category Deep
     action = move
-    target = Sorted/%ext%
+    target = Sorted
     masks = *.dat
 LIST
 "$build/tools/make_starting_config" "$work/list" "$XDG_CONFIG_HOME/SVO/sortivo.cfg"

@@ -59,6 +59,15 @@ protected:
         return category.Process(in, context);
     }
 
+    // Fresh files in an empty source folder, an empty target, an empty log.
+    void Prepare(const std::string& target, int count, std::size_t smallSize, std::size_t largeSize) {
+        EmptyFolder(in);
+        EmptyFolder(target);
+        files = {};
+        files.Make(in, count, smallSize, largeSize);
+        log.clear();
+    }
+
     // The invariant over the source folder and the given targets.
     void ExpectNothingLost(const std::vector<std::filesystem::path>& targets) {
         std::vector<std::filesystem::path> roots{in};

@@ -37,10 +37,7 @@ TEST_F(FaultTest, TargetFillsUpInTheMiddleOfACopy) {
         if (!target.mounted()) {
             GTEST_SKIP() << target.reason();
         }
-        fs::remove_all(in);
-        files = {};
-        files.Make(in, 8, kSmall, kLarge);
-        log.clear();
+        Prepare(target.path(), 8, kSmall, kLarge);
         // Once the first large file is partly copied, something else takes
         // the rest of the volume.
         bool filled = false;
@@ -62,10 +59,7 @@ TEST_F(FaultTest, TargetFillsUpInTheMiddleOfACopy) {
 TEST_F(FaultTest, TargetFolderWithoutWritePermission) {
     for (int action : {ActionCopy, ActionMove}) {
         SCOPED_TRACE(action == ActionCopy ? "copy" : "move");
-        fs::remove_all(in);
-        files = {};
-        files.Make(in, 4, kSmall, kSmall);
-        fs::create_directories(out);
+        Prepare(out, 4, kSmall, kSmall);
         fs::permissions(out, fs::perms::owner_read | fs::perms::owner_exec);
         Run(action, out);
         fs::permissions(out, fs::perms::owner_all);
@@ -88,10 +82,7 @@ TEST_F(FaultTest, SourceVanishesOrTurnsUnreadableAfterTheListing) {
                     GTEST_SKIP() << volume.reason();
                 }
                 const std::string target = place.otherVolume ? volume.path() : out;
-                test::EmptyFolder(in);
-                test::EmptyFolder(target);
-                files = {};
-                files.Make(in, 6, kSmall, kSmall);
+                Prepare(target, 6, kSmall, kSmall);
                 options.m_bRecycleBin = place.recycleBin;
                 int hit = 0;
                 ui.onFile = [&](const std::string& source) {
@@ -127,12 +118,8 @@ TEST_F(FaultTest, ReadOnlySourceFolderForAMove) {
             GTEST_SKIP() << volume.reason();
         }
         const std::string target = place.otherVolume ? volume.path() : out;
-        test::EmptyFolder(in);
-        test::EmptyFolder(target);
-        files = {};
-        files.Make(in, 3, kSmall, kSmall);
+        Prepare(target, 3, kSmall, kSmall);
         options.m_bRecycleBin = place.recycleBin;
-        log.clear();
         fs::permissions(in, fs::perms::owner_read | fs::perms::owner_exec);
         Run(ActionMove, target);
         fs::permissions(in, fs::perms::owner_all);
