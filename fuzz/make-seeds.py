@@ -131,6 +131,24 @@ for n, (pattern, subject) in enumerate(masks):
     put("regexp", f"mask-{n}", regexp(pattern, subject, n % 2 == 1))
 
 
+# --- command line -------------------------------------------------------------
+def command_line(text, as_arguments):
+    escaped = text.encode().replace(b"\\", b"\\\\")
+    return escaped + b"\\|" + bytes([40, 1 if as_arguments else 0])
+
+
+lines = [
+    ("/pdq /home/ann/Downloads", False),
+    ('-pdm="/home/ann/My Folder"', False),
+    ("'/pd' 'a b' c=d\r\nx", False),
+    ("/p /pdq", False),
+    ("-pdq\0/home/ann/In dir", True),
+    ("-pdq=/tmp\0extra", True),
+    ("-list=a\0-l\0b\0-pair\0k\0v\0-once\0-once", True),
+    ("/xyz", True),
+]
+for n, (text, as_arguments) in enumerate(lines):
+    put("cmdline", f"line-{n}", command_line(text, as_arguments))
 # --- version file ---------------------------------------------------------------
 put("version", "current.ver", b"@version=1.2\r\n@appname=Sortivo\r\n@urltoopen=http://example.org/sortivo\r\n@comment=Caf\xe9\r\n")
 put("version", "unix-lines.ver", b"@version=12.34\n@URLtoOpen=https://example.org/x?a=b&c=d\n")
