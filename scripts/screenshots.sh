@@ -11,6 +11,8 @@ mkdir -p "$out"
 runtime=$(mktemp -d)
 trap 'rm -rf "$runtime"' EXIT
 chmod 700 "$runtime"
-XDG_RUNTIME_DIR=$runtime QT_QPA_PLATFORM=xcb \
+# A throwaway home: the main window loads and saves its configuration there.
+HOME=$runtime XDG_CONFIG_HOME=$runtime/.config XDG_DATA_HOME=$runtime/.local/share \
+  XDG_RUNTIME_DIR=$runtime QT_QPA_PLATFORM=xcb \
   xvfb-run -a -s "-screen 0 1024x768x24" "$build/tests/bin/ui_gallery" "$out"
 ls "$out"/*.png

@@ -5,8 +5,10 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "ui/AboutDlg.h"
 #include "ui/EditCatDlg.h"
 #include "ui/ProgressDlg.h"
+#include "ui/SortivoDlg.h"
 #include "ui/WebCheckUpdateOpt.h"
 
 namespace {
@@ -67,6 +69,40 @@ int main(int argc, char** argv) {
     progress.SetFileBarPosition(40);
     ok = Save(&progress, out + QStringLiteral("/progress.png")) && ok;
     progress.Close();
+    owner.hide();
+
+    // The main window over the configuration in HOME (the script gives it a
+    // throwaway one), with a few categories of every kind.
+    svo::CSortivoDlg window;
+    svo::COptions& options = window.Options();
+    options.m_strSourceFolder = "/home/ann/Downloads";
+    options.m_strHistory = "/home/ann/Downloads\r\n/home/ann/Desktop";
+    options.m_bSubfolders = 1;
+    options.m_bLogging = 1;
+    svo::CCategory music;
+    music.m_strName = "Music by artist";
+    music.m_strTargetFolder = "Sorted/Music/%mp3artist%/%mp3album%";
+    music.m_strMasks = "*.mp3 *.ogg *.flac";
+    music.m_nAction = svo::ActionMove;
+    music.m_nIcon = 3;
+    svo::CCategory logs;
+    logs.m_strName = "Old logs";
+    logs.m_nAction = svo::ActionDelete;
+    logs.m_nFilterType = svo::FilterRegExp;
+    logs.m_strRegExpMasks = "^debug[0-9]+\\.log$";
+    logs.m_nIcon = 7;
+    logs.m_bEnabled = 0;
+    options.m_aCategories = {category, music, logs};
+    window.move(40, 40);
+    window.show();
+    ok = Save(&window, out + QStringLiteral("/main-window.png")) && ok;
+
+    svo::CAboutDlg about(&window);
+    about.move(80, 80);
+    about.show();
+    ok = Save(&about, out + QStringLiteral("/about.png")) && ok;
+    about.hide();
+    window.hide();
 
     svo::CCMNWebCheckUpdateOpt webSettings;
     svo::CWebSettings values;
