@@ -3,18 +3,8 @@
 # N/10 files: the run streams the folder, so the peak must not grow with N.
 #   bench/cli_memory.sh [N]       (default 200000; BUILD=an existing build folder)
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
 count=${1:-200000}
-build=${BUILD:-$root/build-bench}
-if [ -z "${BUILD:-}" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSORTIVO_TESTS=OFF -DSORTIVO_GUI=OFF >/dev/null
-  cmake --build "$build" --target sortivo-cli make_starting_config >/dev/null
-fi
-
-work=$(mktemp -d "${BENCH_DIR:-${TMPDIR:-/tmp}}/sortivo-memory-XXXXXX")
-trap 'rm -rf "$work"' EXIT
-export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
-mkdir -p "$XDG_CONFIG_HOME/SVO"
+source "$(dirname "$0")/cli_env.sh" memory
 # A move by %ext% and a copy category, with the log on: every file goes
 # through the tag expansion, the target checks and one log line.
 cat >"$work/list" <<'LIST'

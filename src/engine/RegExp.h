@@ -105,7 +105,6 @@ private:
     std::vector<RegExpSpan> m_aGroups;
     std::vector<std::size_t> m_aMemory;
     std::vector<std::size_t> m_aStack;
-    std::size_t m_nStackDepth = 0;
     std::size_t m_nStackLimit = kDefaultStackLimit;
     RegExpSpan m_match;
     bool m_bAborted = false;

@@ -1,0 +1,135 @@
+// sortivo-cli killed at random moments of a move category, then started
+// again: after every kill each file exists at least once, complete, at its
+// source or its target; the last run, left to finish, moves everything.
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <random>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "Invariant.h"
+#include "config/Options.h"
+#include "engine/Category.h"
+#include "support/TempDir.h"
+#include "support/Tmpfs.h"
+
+namespace fs = std::filesystem;
+
+namespace svo {
+namespace {
+
+const std::string kProgram = std::string(SORTIVO_BIN_DIR) + "/sortivo-cli";
+
+pid_t Start(const std::string& folder) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int none = open("/dev/null", O_RDWR);
+        dup2(none, 0);
+        dup2(none, 1);
+        dup2(none, 2);
+        execl(kProgram.c_str(), kProgram.c_str(), "/pdq", folder.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
+int Wait(pid_t pid) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+struct Case {
+    const char* name;
+    bool otherVolume; // the move copies to a tmpfs and deletes the source
+    int recycleBin;   // the move copies and sends the source to the trash
+};
+
+class KillTest : public testing::TestWithParam<Case> {};
+
+TEST_P(KillTest, EveryFileSurvivesAKillAtAnyMoment) {
+    const Case& c = GetParam();
+    test::Tmpfs volume("size=256m");
+    if (!volume.mounted()) {
+        GTEST_SKIP() << volume.reason();
+    }
+    test::TempDir dir;
+    const std::string in = dir / "In";
+    const std::string target = c.otherVolume ? volume.path() + "/Sorted" : dir / "Sorted";
+    const fs::path trash = fs::path(std::getenv("XDG_DATA_HOME")) / "Trash";
+    test::EmptyFolder(trash);
+
+    COptions options;
+    fs::create_directories(GetUserDataFolder(false));
+    options.m_strConfigPath = GetUserDataFolder(true) + "sortivo.cfg";
+    options.m_bLogging = 1;
+    options.m_bRecycleBin = c.recycleBin;
+    CCategory move;
+    move.m_strName = "Move";
+    move.m_nAction = ActionMove;
+    move.m_strTargetFolder = target + "/%ext%";
+    move.m_strMasks = "*.bin";
+    options.m_aCategories = {move};
+    ASSERT_EQ(options.Save(), SaveStatus::Saved);
+
+    // A measured run on a copy of the files gives the span to kill in.
+    test::FileSet files;
+    files.Make(dir / "Timing", 40, 256 * 1024, 6u << 20);
+    auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(Wait(Start(dir / "Timing")), 0);
+    const auto span =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+    fs::remove_all(dir / "Timing");
+    fs::remove_all(target);
+    test::EmptyFolder(trash);
+
+    files = {};
+    files.Make(in, 40, 256 * 1024, 6u << 20);
+    const std::vector<fs::path> roots{in, fs::path(target), trash / "files"};
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed) + ", run of " + std::to_string(span.count()) + " us");
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<long> moment(0, span.count() / 2);
+    constexpr int kKills = 15;
+    int killed = 0;
+    for (int i = 0; i < kKills; ++i) {
+        const pid_t pid = Start(in);
+        std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+        kill(pid, SIGKILL);
+        killed += Wait(pid) == 128 + SIGKILL ? 1 : 0;
+        const std::vector<std::string> problems = files.Check(roots, true);
+        ASSERT_TRUE(problems.empty()) << "after kill " << i << ": " << testing::PrintToString(problems);
+    }
+    EXPECT_EQ(Wait(Start(in)), 0);
+    const std::vector<std::string> problems = files.Check(roots, true);
+    EXPECT_TRUE(problems.empty()) << testing::PrintToString(problems);
+    // Everything has left the source folder.
+    for (const auto& [name, content] : files.Files()) {
+        EXPECT_FALSE(fs::exists(fs::path(in) / name)) << name;
+    }
+    int temporaries = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(target)) {
+        temporaries += entry.path().extension() == ".part" ? 1 : 0;
+    }
+    std::printf("%d of %d runs killed before their end; %d files twice below the target; %d temporary copies "
+                "left; whole run %lld us\n",
+                killed, kKills, files.Duplicates({in, fs::path(target)}), temporaries,
+                static_cast<long long>(span.count()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Moves, KillTest,
+                         testing::Values(Case{"ToOtherVolume", true, 0}, Case{"WithTrash", false, 1},
+                                         Case{"Rename", false, 0}),
+                         [](const testing::TestParamInfo<Case>& param) {
+                             return std::string(param.param.name);
+                         });
+
+} // namespace
+} // namespace svo
