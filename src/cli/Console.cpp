@@ -21,7 +21,14 @@ std::string Usage() {
     COXCommandOptions options;
     AddStartSwitches(options);
     std::string usage = options.FormatUsage(std::string("Usage: ") + kProgram + " SWITCH FOLDER");
-    usage += "--help\t\tShow this text\n--version\t\tShow the version\n";
+    usage += "--help\t\tShow this text\n--version\tShow the version\n"
+             "\n"
+             "Switches also start with '/', ignore case and may be shortened (/p is /pd);\n"
+             "the folder may follow after '=' (-pdq=FOLDER).\n"
+             "Exit status: 0 no category failed, 1 some category failed, 2 usage error or\n"
+             "unusable folder, 3 cancelled or not confirmed.\n"
+             "Categories, options and the activity log: $XDG_CONFIG_HOME/SVO (~/.config/SVO).\n"
+             "See sortivo-cli(1).\n";
     return usage;
 }
 

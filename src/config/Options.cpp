@@ -5,6 +5,7 @@
 #include "config/Archive.h"
 #include "platform/Environment.h"
 #include "platform/File.h"
+#include "platform/ProgramFiles.h"
 
 namespace svo {
 
@@ -152,7 +153,7 @@ std::string GetUserDataFolder(bool trailingSeparator) {
 }
 
 std::string GetProgramFolder() {
-    return platform::ExecutableFolder();
+    return platform::RunningProgramFolders().data;
 }
 
 void CreateUserDataFolder() {

@@ -76,7 +76,10 @@ public:
 // $XDG_CONFIG_HOME/SVO (or ~/.config/SVO), with a trailing separator when
 // asked; empty when the system names no such folder.
 [[nodiscard]] std::string GetUserDataFolder(bool trailingSeparator);
-// The folder of the running program, without a trailing separator.
+// The folder of the running program's own files (the starting
+// configuration, the readme), without a trailing separator: the folder of
+// the executable in the build tree, the program's data folder when installed
+// (platform/ProgramFiles.h).
 [[nodiscard]] std::string GetProgramFolder();
 // Creates the per-user folder (and a missing configuration home); failures
 // are ignored, a later save reports them.

@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -14,6 +15,19 @@
 #include "shellext/FileOps.h"
 
 namespace svo::shellext {
+
+std::string ProgramFolderFor(const std::string& moduleFolder) {
+    struct stat info {};
+    if (moduleFolder.empty() || stat((moduleFolder + "/" + std::string(kProgramName)).c_str(), &info) == 0) {
+        return moduleFolder;
+    }
+    std::unique_ptr<char, decltype(&std::free)> installed(
+        realpath((moduleFolder + "/" SORTIVO_BIN_FROM_MODULES).c_str(), nullptr), &std::free);
+    if (!installed || stat(installed.get(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        return moduleFolder;
+    }
+    return installed.get();
+}
 
 std::string InstallFolder() {
     Dl_info info{};
@@ -24,7 +38,7 @@ std::string InstallFolder() {
     if (!real) {
         return {};
     }
-    return ParentOf(real.get());
+    return ProgramFolderFor(ParentOf(real.get()));
 }
 
 namespace {

@@ -6,8 +6,14 @@
 
 namespace svo::shellext {
 
-// The folder that holds this module, without a trailing '/'; empty when it
-// cannot be found.
+// The folder where `sortivo` is looked for, for a module in moduleFolder:
+// that folder itself when the program is beside the module (the build tree),
+// else the folder of the installed executables relative to it (lib/sortivo
+// -> bin) when that folder exists, else the module's folder again.
+[[nodiscard]] std::string ProgramFolderFor(const std::string& moduleFolder);
+
+// ProgramFolderFor the folder that holds this module, without a trailing
+// '/'; empty when it cannot be found.
 [[nodiscard]] std::string InstallFolder();
 
 // Runs the launcher program for the installation folder and the folder as a

@@ -13,7 +13,7 @@
 
 #include "engine/CategoryCheck.h"
 #include "engine/TargetFolder.h"
-#include "platform/Environment.h"
+#include "platform/ProgramFiles.h"
 #include "platform/StringTable.h"
 #include "ui/DialogLayout.h"
 #include "ui/FolderPicker.h"
@@ -179,8 +179,7 @@ QString CEditCatDlg::TagHelpText() {
 }
 
 QString CEditCatDlg::SyntaxPageAddress() {
-    return QUrl::fromLocalFile(ToQt(platform::ExecutableFolder()) + QStringLiteral("/regexp_syntax.html"))
-        .toString();
+    return QUrl::fromLocalFile(ToQt(platform::ProgramFile("regexp_syntax.html"))).toString();
 }
 
 void CEditCatDlg::setVisible(bool visible) {

@@ -6,7 +6,7 @@
 
 #include "app/CommandLine.h"
 #include "app/StartMode.h"
-#include "config/Options.h"
+#include "platform/ProgramFiles.h"
 #include "ui/Images.h"
 #include "ui/MessageBox.h"
 #include "ui/SortivoDlg.h"
@@ -46,9 +46,10 @@ int CSortivoApp::InitInstance(std::span<const std::string> arguments) {
     }
     m_imlStateIcons = {StateIcon(false), StateIcon(true)};
 
-    // From the program's own folder only; a missing module is not reported
-    // (the shell-integration box then changes only the option).
-    const std::string module = GetProgramFolder() + "/" + kShellExtensionFile;
+    // From the program's own module folder only (beside the executable in
+    // the build tree, lib/sortivo when installed); a missing module is not
+    // reported (the shell-integration box then changes only the option).
+    const std::string module = platform::ProgramFile(kShellExtensionFile);
     m_hShellExtension = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
 
     const StartRequest request = ReadStartMode(COXCommandLine(arguments));
