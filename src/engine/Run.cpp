@@ -12,6 +12,7 @@
 #include "engine/RegExp.h"
 #include "engine/TargetFolder.h"
 #include "engine/Wildcard.h"
+#include "platform/Copy.h"
 #include "platform/Directory.h"
 #include "platform/File.h"
 #include "platform/StringTable.h"
@@ -254,6 +255,12 @@ void CCategory::ProcessFolder(const std::string& folder, const std::string& mask
     CRegExpMatch match;
     const Pass pass(context);
     for (platform::DirectoryReader reader(folder); reader.Next(entry);) {
+        if (entry.kind == platform::EntryKind::File && platform::IsCopyTemporaryName(entry.name)) {
+            // A copy in progress is not a file to sort; one a killed run left
+            // behind is swept.
+            platform::RemoveAbandonedCopyTemporary(JoinPath(folder, entry.name));
+            continue;
+        }
         if (!regExp && !MatchWildcard(mask, entry.name)) {
             continue;
         }

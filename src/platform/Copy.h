@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace svo::platform {
 
@@ -35,5 +36,16 @@ struct CopyResult {
 // The failure is also recorded as this thread's last error.
 [[nodiscard]] CopyResult CopyFileWithProgress(const std::string& source, const std::string& target,
                                               const CopyProgress& progress, const CopyOptions& options = {});
+
+// Whether a name is one of the hidden temporary files a copy writes before
+// the finished file takes the target's name. Runs never sort them: one may be
+// another run's copy in progress.
+[[nodiscard]] bool IsCopyTemporaryName(std::string_view name);
+
+// Removes such a temporary file when the copy that wrote it cannot finish any
+// more: its process has ended (killed, or the machine went down) and the file
+// has not changed for ten minutes. The copy never took the target's name, so
+// its source is still whole. True when the file was removed.
+bool RemoveAbandonedCopyTemporary(const std::string& path);
 
 } // namespace svo::platform

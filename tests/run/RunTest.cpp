@@ -3,10 +3,13 @@
 #include "engine/Run.h"
 
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -413,6 +416,39 @@ TEST_F(RunTest, SpecialFilesAreLeftAlone) {
     test::MakeTree(in, {{"real.txt", "R"}});
     EXPECT_EQ(Run(MakeCategory(ActionCopy, out, "*.txt")), 0);
     EXPECT_EQ(test::ListTree(out), Tree{"real.txt=R"});
+}
+
+// A copy writes under a hidden temporary name until it is complete. Runs leave
+// such files alone while their writer may still be at work, and sweep the
+// ones a killed run left behind; names that only look alike are sorted.
+TEST_F(RunTest, CopyTemporariesAreNeverSortedAndAbandonedOnesSwept) {
+    const pid_t ended = fork();
+    if (ended == 0) {
+        _exit(0);
+    }
+    ASSERT_GT(ended, 0);
+    ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
+    const std::string gone = std::to_string(ended);
+    const std::string alive = std::to_string(getpid());
+    test::MakeTree(in, {{".sortivo-" + gone + "-0.part", "abandoned"},
+                        {".sortivo-" + gone + "-1.part", "recently written"},
+                        {".sortivo-" + alive + "-2.part", "in progress"},
+                        {".sortivo-" + gone + "-.part", "A"},
+                        {".sortivo--1-0.part", "B"},
+                        {".sortivo-" + gone + "-3.part.txt", "C"},
+                        {"file.txt", "D"}});
+    const auto anHourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const std::string& name : {".sortivo-" + gone + "-0.part", ".sortivo-" + alive + "-2.part"}) {
+        fs::last_write_time(in + "/" + name, anHourAgo);
+    }
+
+    EXPECT_EQ(Run(MakeCategory(ActionMove, out, "*")), 0);
+
+    EXPECT_EQ(test::ListTree(in), (Tree{".sortivo-" + alive + "-2.part=in progress",
+                                        ".sortivo-" + gone + "-1.part=recently written"}));
+    EXPECT_EQ(test::ListTree(out), (Tree{".sortivo--1-0.part=B", ".sortivo-" + gone + "-.part=A",
+                                         ".sortivo-" + gone + "-3.part.txt=C", "file.txt=D"}));
+    EXPECT_EQ(log.size(), 4u);
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
+#include <csignal>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +25,30 @@ bool CopyResult::cancelled() const {
 
 namespace {
 
+constexpr std::string_view kTemporaryPrefix = ".sortivo-";
+constexpr std::string_view kTemporarySuffix = ".part";
+
+// The writing process of a temporary name ".sortivo-PID-N.part"; 0 for any
+// other name.
+pid_t TemporaryWriter(std::string_view name) {
+    if (!name.starts_with(kTemporaryPrefix) || !name.ends_with(kTemporarySuffix)) {
+        return 0;
+    }
+    name.remove_prefix(kTemporaryPrefix.size());
+    name.remove_suffix(kTemporarySuffix.size());
+    pid_t pid = 0;
+    const auto [pidEnd, pidError] = std::from_chars(name.data(), name.data() + name.size(), pid);
+    if (pidError != std::errc() || pid <= 0 || pidEnd == name.data() + name.size() || *pidEnd != '-') {
+        return 0;
+    }
+    const std::string_view counter(pidEnd + 1,
+                                   static_cast<std::size_t>(name.data() + name.size() - pidEnd - 1));
+    if (counter.empty() || counter.find_first_not_of("0123456789") != std::string_view::npos) {
+        return 0;
+    }
+    return pid;
+}
+
 std::string FolderOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     if (slash == std::string::npos) {
@@ -36,9 +63,9 @@ UniqueFd CreateTemporary(const std::string& target, std::string& tempPath) {
     static std::atomic<unsigned> counter{0};
     const std::size_t slash = target.rfind('/');
     const std::string prefix = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) +
-                               ".sortivo-" + std::to_string(getpid()) + "-";
+                               std::string(kTemporaryPrefix) + std::to_string(getpid()) + "-";
     for (int attempt = 0; attempt < 100; ++attempt) {
-        tempPath = prefix + std::to_string(counter++) + ".part";
+        tempPath = prefix + std::to_string(counter++) + std::string(kTemporarySuffix);
         UniqueFd fd(posix::Open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600));
         if (fd || errno != EEXIST) {
             return fd;
@@ -196,6 +223,29 @@ CopyResult CopyFileWithProgress(const std::string& source, const std::string& ta
         RecordError(error);
     }
     return {error};
+}
+
+bool IsCopyTemporaryName(std::string_view name) {
+    return TemporaryWriter(name) != 0;
+}
+
+bool RemoveAbandonedCopyTemporary(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const pid_t writer =
+        TemporaryWriter(slash == std::string::npos ? path : std::string_view(path).substr(slash + 1));
+    // A process of that number that is alive, or that we may not signal, may
+    // still be writing; so may a copy on another machine sharing the folder,
+    // which only the file's age tells.
+    if (writer == 0 || writer == getpid() || kill(writer, 0) == 0 || errno != ESRCH) {
+        return false;
+    }
+    constexpr std::time_t kQuietSeconds = 10 * 60;
+    struct stat st {};
+    if (Sys().lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        std::time(nullptr) - st.st_mtim.tv_sec < kQuietSeconds) {
+        return false;
+    }
+    return Sys().unlink(path.c_str()) == 0;
 }
 
 } // namespace svo::platform
