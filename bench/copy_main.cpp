@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
     SilentProgress progress;
     svo::CopyProgressData data{&progress};
     const auto start = std::chrono::steady_clock::now();
-    const bool ok = svo::CopyWithProgress(argv[1], argv[2], data);
+    const bool ok = svo::CopyWithProgress(argv[1], argv[2], data).has_value();
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     if (!ok) {
         std::fprintf(stderr, "copy failed: %s\n", svo::GetSystemErrorText("").c_str());

@@ -8,7 +8,7 @@ namespace svo {
 
 class CArchive;
 struct RunContext;
-struct VisitedFolders;
+struct PassState;
 
 // What a category does with a matching file.
 enum CategoryAction : std::int32_t {
@@ -54,7 +54,7 @@ public:
     // One pass for one mask: subfolders first when the options say so, then
     // the folder's own files. Throws CMyExeption when the category must stop.
     void ProcessFolder(const std::string& folder, const std::string& mask, const RunContext& context,
-                       VisitedFolders& visited) const;
+                       PassState& pass) const;
 
     // Stored forms in the configuration file (defined with the file format).
     void Serialize(CArchive& ar);

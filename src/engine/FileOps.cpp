@@ -45,7 +45,7 @@ void RemoveTrailingBackslashKeepRoot(std::string& path) {
     }
 }
 
-bool CreateFolderTree(const std::string& path) {
+bool CreateFolderTree(const std::string& path, std::vector<std::string>* created) {
     if (path.empty() || path == "/" || platform::IsDirectory(path)) {
         return true;
     }
@@ -53,13 +53,20 @@ bool CreateFolderTree(const std::string& path) {
     int parentError = 0;
     // Every folder above it, from the top; these fail for folders that
     // exist already, which is fine.
+    const auto make = [&](const std::string& folder) {
+        const bool made = platform::MakeDirectory(folder, error);
+        if (made && created) {
+            created->push_back(folder);
+        }
+        return made;
+    };
     for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
          slash = path.find('/', slash + 1)) {
-        if (!platform::MakeDirectory(path.substr(0, slash), error) && error != EEXIST && parentError == 0) {
+        if (!make(path.substr(0, slash)) && error != EEXIST && parentError == 0) {
             parentError = error;
         }
     }
-    if (platform::MakeDirectory(path, error)) {
+    if (make(path)) {
         return true;
     }
     // "a/b/" names the folder that the loop above has just created.
@@ -158,6 +165,11 @@ bool MakeUniqueFileName(std::string_view drive, std::string_view folder, std::st
     }
 }
 
+bool NextFreeName(std::string& path) {
+    const SplitPath taken = SplitFilePath(path);
+    return MakeUniqueFileName(taken.drive, taken.folder, taken.name, taken.extension, path);
+}
+
 bool HasEnoughDiskSpace(std::string folder, std::uint64_t size, IPrompter& prompter) {
     if (size == 0) {
         return true;
@@ -215,17 +227,24 @@ CopyProgressAnswer CopyProgressRoutine(std::uint64_t totalSize, std::uint64_t co
     return CopyProgressAnswer::Continue;
 }
 
-bool CopyWithProgress(const std::string& source, const std::string& target, CopyProgressData& data,
-                      bool flushToDisk) {
+std::optional<std::string> CopyWithProgress(const std::string& source, const std::string& target,
+                                            CopyProgressData& data, NameConflict conflict, bool flushToDisk) {
     platform::CopyOptions options;
     options.flushToDisk = flushToDisk;
-    const platform::CopyResult result = platform::CopyFileWithProgress(
+    if (conflict == NameConflict::NextFreeName) {
+        options.replaceExisting = false;
+        options.nextName = NextFreeName;
+    }
+    platform::CopyResult result = platform::CopyFileWithProgress(
         source, target,
         [&data](std::uint64_t total, std::uint64_t copied) {
             return CopyProgressRoutine(total, copied, data) == CopyProgressAnswer::Continue;
         },
         options);
-    return result.ok();
+    if (!result.ok()) {
+        return std::nullopt;
+    }
+    return std::move(result.target);
 }
 
 } // namespace svo

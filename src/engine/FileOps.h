@@ -6,8 +6,10 @@
 // there is no drive on this system, so the drive part is always empty.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/Progress.h"
 #include "engine/Prompt.h"
@@ -39,8 +41,9 @@ void RemoveTrailingBackslashKeepRoot(std::string& path);
 // Creates a folder and every missing folder above it. True when the folder
 // exists afterwards; an empty path or "/" succeeds without doing anything.
 // A path ending in '/' succeeds when its folder was created, and an existing
-// file of that name fails. Shows nothing.
-[[nodiscard]] bool CreateFolderTree(const std::string& path);
+// file of that name fails. Shows nothing. The folders it made are added to
+// created when one is given, from the top down.
+[[nodiscard]] bool CreateFolderTree(const std::string& path, std::vector<std::string>* created = nullptr);
 
 // A free name for a file whose name is taken, in the same folder: name[k]
 // before the extension. Numbering goes on after the smallest "[n]" the name
@@ -51,6 +54,9 @@ void RemoveTrailingBackslashKeepRoot(std::string& path);
 // holds the last name formed.
 [[nodiscard]] bool MakeUniqueFileName(std::string_view drive, std::string_view folder, std::string_view name,
                                       std::string_view extension, std::string& output);
+// MakeUniqueFileName for a whole path: the path becomes the free name; on
+// failure it holds the last name formed.
+[[nodiscard]] bool NextFreeName(std::string& path);
 
 // Whether the volume holding the folder has at least size bytes free for
 // the calling user (no margin; size 0 always passes). A failed query shows
@@ -84,11 +90,21 @@ enum class CopyProgressAnswer { Continue, Cancel };
 [[nodiscard]] CopyProgressAnswer CopyProgressRoutine(std::uint64_t totalSize, std::uint64_t copied,
                                                      CopyProgressData& data);
 
-// Copies source onto target (replacing it) with CopyProgressRoutine as the
-// progress routine; see platform::CopyFileWithProgress for what a failure
-// leaves behind. flushToDisk: the copy is on disk before it takes its name
-// (for moves, whose source is deleted next).
-[[nodiscard]] bool CopyWithProgress(const std::string& source, const std::string& target,
-                                    CopyProgressData& data, bool flushToDisk = false);
+// What a copy does when its target's name is taken.
+enum class NameConflict {
+    Replace,      // the copy replaces that file
+    NextFreeName, // never replaces: a name taken when the copy is finished
+                  // gives way to the next free numbered one (NextFreeName)
+};
+
+// Copies source onto target with CopyProgressRoutine as the progress
+// routine; see platform::CopyFileWithProgress for what a failure leaves
+// behind. flushToDisk: the copy is on disk before it takes its name (for
+// moves, whose source is deleted next). The name the copy took; nothing when
+// it failed.
+[[nodiscard]] std::optional<std::string> CopyWithProgress(const std::string& source,
+                                                          const std::string& target, CopyProgressData& data,
+                                                          NameConflict conflict = NameConflict::Replace,
+                                                          bool flushToDisk = false);
 
 } // namespace svo

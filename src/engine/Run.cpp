@@ -1,6 +1,8 @@
 #include "engine/Run.h"
 
+#include <cerrno>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "config/Options.h"
@@ -47,13 +49,18 @@ bool SameFile(const std::string& a, const std::string& b) {
 // what is known of both from the checks before the action.
 struct FileJob {
     std::string source;
-    std::string target;
+    std::string target; // becomes the name the file finally took
     std::uint64_t size = 0;
+    bool link = false;           // the source is a symbolic link, handled as one
     bool overwrites = false;     // an existing file is to be overwritten
     bool targetIsSource = false; // ... and it is the source itself
 };
 
 enum class Transfer { Failed, Copied, Renamed };
+
+// How many times a move looks for another free name when the one it chose
+// is taken at the moment of the rename (another program writing there).
+constexpr int kRenameRetries = 100;
 
 // The actions on one matched file.
 class Pass {
@@ -61,18 +68,20 @@ public:
     explicit Pass(const RunContext& context) : m_ctx(context) {}
 
     void Delete(const std::string& source) const;
-    void Copy(const FileJob& job) const;
-    void Move(const FileJob& job) const;
+    // True when the file was copied or moved to job.target.
+    bool Copy(FileJob& job) const;
+    bool Move(FileJob& job) const;
 
 private:
     // The read-only question for an existing target; false: skip the file.
     bool MayOverwrite(const FileJob& job) const;
     // Copies (or for a move, renames) with the per-file bar shown; throws
     // when the user cancelled.
-    Transfer CopyShowingProgress(const FileJob& job, bool forMove) const;
+    Transfer CopyShowingProgress(FileJob& job, bool forMove) const;
+    enum class Rename { Done, Failed, OtherVolume };
     // A move inside one file system: the file is renamed, no data copied.
-    // False when that is not possible; the copy then does the move.
-    bool RenameInPlace(const FileJob& job, CopyProgressData& data) const;
+    // Without overwrite a name taken meanwhile gives way to the next free one.
+    Rename RenameInPlace(FileJob& job, CopyProgressData& data) const;
     bool DeleteSource(const std::string& source) const;
 
     const RunContext& m_ctx;
@@ -99,27 +108,51 @@ bool Pass::DeleteSource(const std::string& source) const {
     return platform::DeleteFile(source, error);
 }
 
-bool Pass::RenameInPlace(const FileJob& job, CopyProgressData& data) const {
+Pass::Rename Pass::RenameInPlace(FileJob& job, CopyProgressData& data) const {
     // A Cancel that is already waiting stops the move before anything changes.
     if (CopyProgressRoutine(job.size, 0, data) == CopyProgressAnswer::Cancel) {
-        return false;
+        return Rename::Failed;
     }
+    const bool replace = m_ctx.options->m_bOverwrite != 0;
     int error = 0;
-    return platform::RenameFile(job.source, job.target, m_ctx.options->m_bOverwrite != 0, error);
+    for (int attempt = 0; attempt <= kRenameRetries; ++attempt) {
+        if (platform::RenameFile(job.source, job.target, replace, error)) {
+            return Rename::Done;
+        }
+        // Only another file system makes the copy do the move; any other
+        // failure is the move's own.
+        if (error == EXDEV) {
+            return Rename::OtherVolume;
+        }
+        if (error != EEXIST || replace || !NextFreeName(job.target)) {
+            break;
+        }
+    }
+    return Rename::Failed;
 }
 
-Transfer Pass::CopyShowingProgress(const FileJob& job, bool forMove) const {
+Transfer Pass::CopyShowingProgress(FileJob& job, bool forMove) const {
     CopyProgressData data;
     data.dialog = m_ctx.progress;
     data.aborted = false;
     m_ctx.progress->ShowFileBar(0, 100);
     // With the trash in use the source must go there, so a move copies; a
-    // target that is the source itself goes to the copy, which refuses it.
+    // target that is the source itself goes to the copy, which refuses it. A
+    // link is made anew at the target, so that a relative one still leads to
+    // its file.
+    const bool rename = forMove && !m_ctx.options->m_bRecycleBin && !job.targetIsSource && !job.link;
+    const Rename renamed = rename ? RenameInPlace(job, data) : Rename::OtherVolume;
     Transfer result = Transfer::Failed;
-    if (forMove && !m_ctx.options->m_bRecycleBin && !job.targetIsSource && RenameInPlace(job, data)) {
+    if (renamed == Rename::Done) {
         result = Transfer::Renamed;
-    } else if (!data.aborted && CopyWithProgress(job.source, job.target, data, forMove)) {
-        result = Transfer::Copied;
+    } else if (renamed == Rename::OtherVolume && !data.aborted) {
+        const NameConflict conflict =
+            m_ctx.options->m_bOverwrite ? NameConflict::Replace : NameConflict::NextFreeName;
+        if (std::optional<std::string> taken =
+                CopyWithProgress(job.source, job.target, data, conflict, forMove)) {
+            job.target = std::move(*taken);
+            result = Transfer::Copied;
+        }
     }
     m_ctx.progress->SetFileBarPosition(0);
     m_ctx.progress->ShowFileBar(0, 0);
@@ -129,13 +162,13 @@ Transfer Pass::CopyShowingProgress(const FileJob& job, bool forMove) const {
     return result;
 }
 
-void Pass::Copy(const FileJob& job) const {
+bool Pass::Copy(FileJob& job) const {
     if (!MayOverwrite(job)) {
-        return;
+        return false;
     }
     if (CopyShowingProgress(job, false) != Transfer::Failed) {
         m_ctx.WriteLog(logline::CopyOk(job.source, job.target));
-        return;
+        return true;
     }
     const std::string reason = GetSystemErrorText("");
     const std::string line = logline::CopyFailed(job.source, job.target, reason);
@@ -145,28 +178,33 @@ void Pass::Copy(const FileJob& job) const {
         Fail(RunErrorCopyFailed, job.target);
     }
     m_ctx.WriteLog(line);
+    return false;
 }
 
-void Pass::Move(const FileJob& job) const {
+bool Pass::Move(FileJob& job) const {
     if (!MayOverwrite(job)) {
-        return;
+        return false;
     }
     const Transfer transfer = CopyShowingProgress(job, true);
     if (transfer == Transfer::Failed) {
-        const std::string reason = GetSystemErrorText(job.target);
+        // A source that is gone (another program moved it) is the file the
+        // message must name; otherwise it is the target that failed.
+        const bool sourceGone = !platform::EntryExists(job.source);
+        const std::string reason = GetSystemErrorText(sourceGone ? job.source : job.target);
         if (reason.empty()) {
             Fail(RunErrorNoSystemText);
         }
         Fail(RunErrorMoveCopyFailed, reason);
     }
-    if (transfer == Transfer::Copied && !platform::PathExists(job.target)) {
+    if (transfer == Transfer::Copied && !platform::EntryExists(job.target)) {
         Fail(RunErrorCopyFailed, job.target);
     }
     if (transfer == Transfer::Renamed || DeleteSource(job.source)) {
         m_ctx.WriteLog(logline::MoveOk(job.source, job.target));
-        return;
+    } else {
+        m_ctx.WriteLog(logline::MoveNotDeleted(job.source, job.target, GetSystemErrorText("")));
     }
-    m_ctx.WriteLog(logline::MoveNotDeleted(job.source, job.target, GetSystemErrorText("")));
+    return true;
 }
 
 void Pass::Delete(const std::string& source) const {
@@ -175,6 +213,19 @@ void Pass::Delete(const std::string& source) const {
     } else {
         m_ctx.WriteLog(logline::DeleteFailed(source, GetSystemErrorText("")));
     }
+}
+
+// Remembers the identities of what a pass made, so that it leaves them be.
+void Remember(std::set<platform::FileId>& ids, const std::string& path, bool followLinks) {
+    platform::FileId id;
+    if (followLinks ? platform::GetFileId(path, id) : platform::GetEntryId(path, id)) {
+        ids.insert(id);
+    }
+}
+
+bool Contains(const std::set<platform::FileId>& ids, const std::string& path, bool followLinks) {
+    platform::FileId id;
+    return (followLinks ? platform::GetFileId(path, id) : platform::GetEntryId(path, id)) && ids.contains(id);
 }
 
 } // namespace
@@ -212,12 +263,9 @@ std::string ComposeRunErrorMessage(const CMyExeption& error) {
 std::int32_t CCategory::Process(std::string folder, const RunContext& context) const {
     try {
         for (const std::string& mask : GetMaskList()) {
-            VisitedFolders visited;
-            platform::FileId root;
-            if (platform::GetFileId(folder, root)) {
-                visited.ids.insert(root);
-            }
-            ProcessFolder(folder, mask, context, visited);
+            PassState pass;
+            Remember(pass.walked, folder, true);
+            ProcessFolder(folder, mask, context, pass);
         }
     } catch (const CMyExeption& error) {
         const std::string message = ComposeRunErrorMessage(error);
@@ -229,23 +277,24 @@ std::int32_t CCategory::Process(std::string folder, const RunContext& context) c
 }
 
 void CCategory::ProcessFolder(const std::string& folder, const std::string& mask, const RunContext& context,
-                              VisitedFolders& visited) const {
+                              PassState& state) const {
     platform::DirEntry entry;
     if (context.options->m_bSubfolders) {
-        // The subfolders as they are now; folders this pass creates wait for
-        // a later pass. Each folder is walked once, also when links lead to
-        // it again.
+        // The subfolders as they are now. Links to folders are not followed:
+        // a link can lead out of the tree being tidied, or back into it.
         std::vector<std::string> subfolders;
         for (platform::DirectoryReader reader(folder); reader.Next(entry);) {
-            if (entry.kind == platform::EntryKind::Folder && entry.name != "." && entry.name != "..") {
+            if (entry.kind == platform::EntryKind::Folder && !entry.link && entry.name != "." &&
+                entry.name != "..") {
                 subfolders.push_back(std::move(entry.name));
             }
         }
         for (const std::string& name : subfolders) {
             const std::string path = JoinPath(folder, name);
             platform::FileId id;
-            if (platform::GetFileId(path, id) && visited.ids.insert(id).second) {
-                ProcessFolder(path, mask, context, visited);
+            if (platform::GetEntryId(path, id) && !state.createdFolders.contains(id) &&
+                state.walked.insert(id).second) {
+                ProcessFolder(path, mask, context, state);
             }
         }
     }
@@ -273,8 +322,8 @@ void CCategory::ProcessFolder(const std::string& folder, const std::string& mask
         const std::string source = JoinPath(folder, entry.name);
         context.progress->SetStatusText(source);
         // Folders are walked, not handled; devices, pipes and dangling links
-        // hold nothing to copy.
-        if (entry.kind != platform::EntryKind::File) {
+        // hold nothing to copy. What this pass put in place is done.
+        if (entry.kind != platform::EntryKind::File || Contains(state.placedFiles, source, false)) {
             continue;
         }
         const SplitPath parts = SplitFilePath(source);
@@ -294,41 +343,49 @@ void CCategory::ProcessFolder(const std::string& folder, const std::string& mask
             continue;
         }
         FileJob job{source, {}};
+        job.link = entry.link;
         std::string targetFolder;
-        if (!ExpandTargetFolder(*this, source, *context.options, context.rootFolder, targetFolder)) {
+        std::vector<std::string> created;
+        const bool expanded =
+            ExpandTargetFolder(*this, source, *context.options, context.rootFolder, targetFolder, &created);
+        for (const std::string& made : created) {
+            Remember(state.createdFolders, made, false);
+        }
+        if (!expanded) {
             Fail(RunErrorCreateFailed, targetFolder);
         }
         job.target = JoinPath(targetFolder, parts.name + parts.extension);
-        if (platform::PathExists(job.target)) {
+        if (platform::EntryExists(job.target)) {
             job.targetIsSource = SameFile(source, job.target);
             if (context.options->m_bOverwrite) {
                 job.overwrites = true;
             } else if (job.targetIsSource) {
                 continue; // the file already is where this category puts it
             } else {
-                const SplitPath taken = SplitFilePath(job.target);
-                std::string unique;
-                if (!MakeUniqueFileName(taken.drive, taken.folder, taken.name, taken.extension, unique)) {
-                    Fail(RunErrorCreateFailed, unique);
+                if (!NextFreeName(job.target)) {
+                    Fail(RunErrorCreateFailed, job.target);
                 }
-                job.target = std::move(unique);
                 job.targetIsSource = false;
             }
         }
-        job.size = SourceSize(source);
+        job.size = job.link ? 0 : SourceSize(source);
         const SplitPath targetParts = SplitFilePath(job.target);
         if (!HasEnoughDiskSpace(targetParts.drive + targetParts.folder, job.size, *context.prompter)) {
             Fail(RunErrorNoSpace, job.target);
         }
+        bool placed = false;
         switch (m_nAction) {
         case ActionCopy:
-            pass.Copy(job);
+            placed = pass.Copy(job);
             break;
         case ActionMove:
-            pass.Move(job);
+            placed = pass.Move(job);
             break;
         default:
             Fail(RunErrorUnknownAction, job.target);
+        }
+        if (placed) {
+            Remember(state.placedFiles, job.target, false);
         }
     }
 }

@@ -75,10 +75,15 @@ struct RunContext {
     void ShowUnlessQuiet(const Message& message) const;
 };
 
-// The folders one pass has walked, so that a link back to a parent never
-// makes it walk a folder twice.
-struct VisitedFolders {
-    std::set<platform::FileId> ids;
+// What one pass remembers of its own doing. It walks every folder once
+// (a bind mount that shows a folder again never makes it walk one twice),
+// and it never sorts again what it has just sorted: the folders it created
+// are not walked, and the files it put in place are not offered again.
+// Later passes start afresh and see all of it.
+struct PassState {
+    std::set<platform::FileId> walked;
+    std::set<platform::FileId> createdFolders;
+    std::set<platform::FileId> placedFiles; // identities of the entries, links not followed
 };
 
 } // namespace svo

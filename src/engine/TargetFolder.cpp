@@ -317,13 +317,14 @@ std::string BuildTargetFolder(const CCategory& category, const std::string& sour
 }
 
 bool ExpandTargetFolder(const CCategory& category, const std::string& sourcePath, const COptions& options,
-                        const std::string& processFolder, std::string& targetFolder) {
+                        const std::string& processFolder, std::string& targetFolder,
+                        std::vector<std::string>* created) {
     targetFolder = BuildTargetFolder(category, sourcePath, options, processFolder, platform::Now());
     if (targetFolder.empty()) {
         return false;
     }
     // A file of that name is no folder to put files into.
-    return CreateFolderTree(targetFolder) && platform::IsDirectory(targetFolder);
+    return CreateFolderTree(targetFolder, created) && platform::IsDirectory(targetFolder);
 }
 
 } // namespace svo

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace svo {
 
@@ -65,8 +66,9 @@ void CleanPathChars(std::string& text, CleanMode mode);
 
 // Builds the target folder with the clock read now, creates it with its
 // missing parents and stores it in targetFolder. True when the folder exists
-// afterwards.
+// afterwards. The folders it made are added to created when one is given.
 bool ExpandTargetFolder(const CCategory& category, const std::string& sourcePath, const COptions& options,
-                        const std::string& processFolder, std::string& targetFolder);
+                        const std::string& processFolder, std::string& targetFolder,
+                        std::vector<std::string>* created = nullptr);
 
 } // namespace svo

@@ -19,6 +19,7 @@ enum class EntryKind {
 struct DirEntry {
     std::string name; // the bare name, bytes as stored
     EntryKind kind = EntryKind::Other;
+    bool link = false; // a symbolic link; kind tells what it leads to
 };
 
 // Identity of a file or folder on this machine.
@@ -33,6 +34,8 @@ struct FileId {
 // The identity of what the path names, following links; false when it
 // cannot be found.
 [[nodiscard]] bool GetFileId(const std::string& path, FileId& id);
+// The identity of the entry itself: a link's own, not its file's.
+[[nodiscard]] bool GetEntryId(const std::string& path, FileId& id);
 
 // The size of a file in bytes (links followed); nothing when it cannot be read.
 [[nodiscard]] std::optional<std::uint64_t> FileSize(const std::string& path);

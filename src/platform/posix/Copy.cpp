@@ -4,9 +4,13 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
+#include <memory>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -57,15 +61,20 @@ std::string FolderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// A new, empty file beside the target, hidden and named so that it cannot be
-// mistaken for a finished file.
-UniqueFd CreateTemporary(const std::string& target, std::string& tempPath) {
+// A name beside the target, hidden and such that it cannot be mistaken for a
+// finished file.
+std::string TemporaryName(const std::string& target) {
     static std::atomic<unsigned> counter{0};
     const std::size_t slash = target.rfind('/');
-    const std::string prefix = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) +
-                               std::string(kTemporaryPrefix) + std::to_string(getpid()) + "-";
+    return (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) +
+           std::string(kTemporaryPrefix) + std::to_string(getpid()) + "-" + std::to_string(counter++) +
+           std::string(kTemporarySuffix);
+}
+
+// A new, empty file under such a name.
+UniqueFd CreateTemporary(const std::string& target, std::string& tempPath) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        tempPath = prefix + std::to_string(counter++) + std::string(kTemporarySuffix);
+        tempPath = TemporaryName(target);
         UniqueFd fd(posix::Open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600));
         if (fd || errno != EEXIST) {
             return fd;
@@ -141,13 +150,25 @@ int CopyData(int in, int out, std::uint64_t total, const CopyProgress& progress,
     return 0;
 }
 
+// The permission bits a copy may carry. The setuid, setgid and sticky bits
+// stay only where the copy keeps the source's owner and group: otherwise a
+// run as root would make another user's setuid program a root one.
+mode_t CopiedMode(const struct stat& source, const struct stat& copy) {
+    mode_t mode = source.st_mode & 07777;
+    if (copy.st_uid != source.st_uid || copy.st_gid != source.st_gid) {
+        mode &= 0777;
+    }
+    return mode;
+}
+
 // Gives the finished temporary file the source's permission bits and
 // last-write time, then closes it; 0 or errno.
 int FinishTemporary(UniqueFd fd, const struct stat& source, bool flush) {
     const struct timespec times[2] = {source.st_atim, source.st_mtim};
+    struct stat copy {};
     int error = 0;
-    if (Sys().fchmod(fd.get(), source.st_mode & 07777) != 0 || Sys().futimens(fd.get(), times) != 0 ||
-        (flush && Sys().fsync(fd.get()) != 0)) {
+    if (Sys().fstat(fd.get(), &copy) != 0 || Sys().fchmod(fd.get(), CopiedMode(source, copy)) != 0 ||
+        Sys().futimens(fd.get(), times) != 0 || (flush && Sys().fsync(fd.get()) != 0)) {
         error = errno;
     }
     // Network file systems may report a failed write only here.
@@ -164,31 +185,163 @@ void SyncFolder(const std::string& folder) {
     }
 }
 
-int Copy(const std::string& source, const std::string& target, const CopyProgress& progress,
+// How often a copy that may not replace looks for another name when the one
+// it was given is taken at the last moment; each try asks for a fresh name.
+constexpr int kNameRetries = 100;
+
+// Gives the finished temporary file the target's name; 0 or errno. Without
+// replaceExisting the name is taken only while it is free, and a name taken
+// meanwhile is replaced by the next one the caller offers.
+int Publish(const std::string& temp, std::string& target, const CopyOptions& options) {
+    if (options.replaceExisting) {
+        return Sys().rename(temp.c_str(), target.c_str()) == 0 ? 0 : errno;
+    }
+    for (int attempt = 0;; ++attempt) {
+        if (posix::RenameNoReplace(temp.c_str(), target.c_str()) == 0) {
+            return 0;
+        }
+        const int error = errno;
+        if (error != EEXIST || attempt == kNameRetries || !options.nextName || !options.nextName(target)) {
+            return error;
+        }
+    }
+}
+
+// The names of an absolute path, cleaned as text: no ".", "..", or empty ones.
+std::vector<std::string_view> PathParts(std::string_view path) {
+    std::vector<std::string_view> parts;
+    while (!path.empty()) {
+        const std::size_t slash = path.find('/');
+        const std::string_view part = path.substr(0, slash);
+        path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+        if (part.empty() || part == ".") {
+            continue;
+        }
+        if (part == "..") {
+            if (!parts.empty()) {
+                parts.pop_back();
+            }
+            continue;
+        }
+        parts.push_back(part);
+    }
+    return parts;
+}
+
+// The folder with links resolved, as the system resolves a relative link's
+// text from it; the text itself when that fails.
+std::string RealFolder(const std::string& folder) {
+    std::unique_ptr<char, decltype(&std::free)> real(realpath(folder.c_str(), nullptr), &std::free);
+    return real ? std::string(real.get()) : folder;
+}
+
+// The text for a link in newFolder that leads where text leads from
+// oldFolder. Absolute texts stay; relative ones are rewritten so a moved or
+// copied link does not dangle.
+std::string RetargetLink(const std::string& text, const std::string& oldFolder,
+                         const std::string& newFolder) {
+    if (text.starts_with('/')) {
+        return text;
+    }
+    const std::string from = RealFolder(oldFolder);
+    const std::string to = RealFolder(newFolder);
+    if (from == to) {
+        return text;
+    }
+    const std::string destination = from + "/" + text;
+    const std::vector<std::string_view> dest = PathParts(destination);
+    const std::vector<std::string_view> base = PathParts(to);
+    std::size_t common = 0;
+    while (common < dest.size() && common < base.size() && dest[common] == base[common]) {
+        ++common;
+    }
+    std::string relative;
+    for (std::size_t i = common; i < base.size(); ++i) {
+        relative += "../";
+    }
+    for (std::size_t i = common; i < dest.size(); ++i) {
+        relative.append(dest[i]).push_back('/');
+    }
+    if (relative.empty()) {
+        return ".";
+    }
+    relative.pop_back();
+    return relative;
+}
+
+// A link as a new link beside the target, leading to the same file.
+int CopyLink(const std::string& source, const struct stat& st, std::string& target,
+             const CopyProgress& progress, const CopyOptions& options) {
+    if (progress && !progress(0, 0)) {
+        return ECANCELED;
+    }
+    std::string text(PATH_MAX, '\0');
+    const ssize_t n = Sys().readlink(source.c_str(), text.data(), text.size());
+    if (n < 0) {
+        return errno;
+    }
+    text.resize(static_cast<std::size_t>(n));
+    text = RetargetLink(text, FolderOf(source), FolderOf(target));
+    std::string temp;
+    int error = EEXIST;
+    for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+        temp = TemporaryName(target);
+        error = Sys().symlink(text.c_str(), temp.c_str()) == 0 ? 0 : errno;
+    }
+    if (error != 0) {
+        return error;
+    }
+    // The link's own time, as for files; a file system may not keep it.
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    Sys().utimensat(AT_FDCWD, temp.c_str(), times, AT_SYMLINK_NOFOLLOW);
+    error = Publish(temp, target, options);
+    if (error != 0) {
+        Sys().unlink(temp.c_str());
+        return error;
+    }
+    if (options.flushToDisk) {
+        SyncFolder(FolderOf(target));
+    }
+    return 0;
+}
+
+int Copy(const std::string& source, std::string& target, const CopyProgress& progress,
          const CopyOptions& options) {
+    struct stat link {};
+    if (Sys().lstat(source.c_str(), &link) != 0) {
+        return errno;
+    }
     // Non-blocking, so that a named pipe that matched a mask cannot hang the run.
     UniqueFd in(posix::Open(source.c_str(), O_RDONLY | O_NONBLOCK));
-    if (!in) {
-        return errno;
-    }
     struct stat st {};
-    if (Sys().fstat(in.get(), &st) != 0) {
+    if (in && Sys().fstat(in.get(), &st) != 0) {
         return errno;
     }
-    if (S_ISDIR(st.st_mode)) {
+    if (!in && !S_ISLNK(link.st_mode)) {
+        return errno;
+    }
+    if (in && S_ISDIR(st.st_mode)) {
         return EISDIR;
     }
-    if (!S_ISREG(st.st_mode)) {
-        return ENOTSUP;
-    }
     struct stat existing {};
+    if (Sys().lstat(target.c_str(), &existing) == 0 && existing.st_dev == link.st_dev &&
+        existing.st_ino == link.st_ino) {
+        return EINVAL;
+    }
     if (Sys().stat(target.c_str(), &existing) == 0) {
-        if (existing.st_dev == st.st_dev && existing.st_ino == st.st_ino) {
+        // Also a link's own file: a link put in its place would lead to itself.
+        if (in && existing.st_dev == st.st_dev && existing.st_ino == st.st_ino) {
             return EINVAL;
         }
         if (S_ISDIR(existing.st_mode)) {
             return EISDIR;
         }
+    }
+    if (S_ISLNK(link.st_mode)) {
+        return CopyLink(source, link, target, progress, options);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return ENOTSUP;
     }
     std::string temp;
     UniqueFd out = CreateTemporary(target, temp);
@@ -200,8 +353,8 @@ int Copy(const std::string& source, const std::string& target, const CopyProgres
     if (error == 0) {
         error = FinishTemporary(std::move(out), st, options.flushToDisk);
     }
-    if (error == 0 && Sys().rename(temp.c_str(), target.c_str()) != 0) {
-        error = errno;
+    if (error == 0) {
+        error = Publish(temp, target, options);
     }
     if (error != 0) {
         out.reset();
@@ -218,11 +371,12 @@ int Copy(const std::string& source, const std::string& target, const CopyProgres
 
 CopyResult CopyFileWithProgress(const std::string& source, const std::string& target,
                                 const CopyProgress& progress, const CopyOptions& options) {
-    const int error = Copy(source, target, progress, options);
-    if (error != 0) {
-        RecordError(error);
+    CopyResult result{0, target};
+    result.error = Copy(source, result.target, progress, options);
+    if (result.error != 0) {
+        RecordError(result.error);
     }
-    return {error};
+    return result;
 }
 
 bool IsCopyTemporaryName(std::string_view name) {

@@ -29,13 +29,26 @@ EntryKind KindOfPath(const std::string& path) {
 
 } // namespace
 
-bool GetFileId(const std::string& path, FileId& id) {
-    struct stat st {};
-    if (posix::Sys().stat(path.c_str(), &st) != 0) {
+namespace {
+
+bool IdOf(int result, const struct stat& st, FileId& id) {
+    if (result != 0) {
         return false;
     }
     id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
     return true;
+}
+
+} // namespace
+
+bool GetFileId(const std::string& path, FileId& id) {
+    struct stat st {};
+    return IdOf(posix::Sys().stat(path.c_str(), &st), st, id);
+}
+
+bool GetEntryId(const std::string& path, FileId& id) {
+    struct stat st {};
+    return IdOf(posix::Sys().lstat(path.c_str(), &st), st, id);
 }
 
 std::optional<std::uint64_t> FileSize(const std::string& path) {
@@ -89,6 +102,7 @@ bool DirectoryReader::Next(DirEntry& entry) {
         return false;
     }
     entry.name = d->d_name;
+    entry.link = false;
     switch (d->d_type) {
     case DT_DIR:
         entry.kind = EntryKind::Folder;
@@ -97,9 +111,16 @@ bool DirectoryReader::Next(DirEntry& entry) {
         entry.kind = EntryKind::File;
         break;
     case DT_LNK:
-    case DT_UNKNOWN:
+        entry.link = true;
         entry.kind = KindOfPath(m_strFolder + entry.name);
         break;
+    case DT_UNKNOWN: {
+        struct stat st {};
+        const std::string path = m_strFolder + entry.name;
+        entry.link = posix::Sys().lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+        entry.kind = KindOfPath(path);
+        break;
+    }
     default:
         entry.kind = EntryKind::Other;
         break;

@@ -37,6 +37,8 @@ const SysCalls& RealSysCalls() {
         .renameat2 = ::renameat2,
         .readlink = ::readlink,
         .symlink = ::symlink,
+        .link = ::link,
+        .utimensat = ::utimensat,
         .lseek = ::lseek,
         .flock = ::flock,
         .pread = ::pread,
@@ -102,15 +104,21 @@ int RenameNoReplace(const char* from, const char* to) {
     if (Sys().renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) {
         return 0;
     }
-    if (errno != EINVAL && errno != ENOSYS) {
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
         return -1;
     }
-    struct stat st {};
-    if (Sys().lstat(to, &st) == 0) {
-        errno = EEXIST;
+    if (Sys().link(from, to) != 0) {
         return -1;
     }
-    return Sys().rename(from, to);
+    if (Sys().unlink(from) != 0) {
+        // Both names lead to the file now; take the new one back so the
+        // caller sees the state it started from.
+        const int error = errno;
+        Sys().unlink(to);
+        errno = error;
+        return -1;
+    }
+    return 0;
 }
 
 int Flock(int fd, int operation) {

@@ -33,6 +33,8 @@ struct SysCalls {
     int (*renameat2)(int fromDir, const char* from, int toDir, const char* to, unsigned flags);
     ssize_t (*readlink)(const char* path, char* buffer, size_t size);
     int (*symlink)(const char* target, const char* path);
+    int (*link)(const char* from, const char* to);
+    int (*utimensat)(int dir, const char* path, const struct timespec times[2], int flags);
     off_t (*lseek)(int fd, off_t offset, int whence);
     int (*flock)(int fd, int operation);
     ssize_t (*pread)(int fd, void* buffer, size_t count, off_t offset);
@@ -61,8 +63,10 @@ ssize_t ReadSomeAt(int fd, void* buffer, size_t count, off_t offset);
 // from the system reports ENOSPC).
 int WriteAll(int fd, const void* buffer, size_t count);
 int Close(int fd);
-// Renames unless the target name exists (EEXIST then); on a file system
-// without that guarantee it checks first, which leaves a small race.
+// Renames unless the target name exists (EEXIST then), atomically: where the
+// file system has no no-replace rename, a hard link takes the new name (link
+// never replaces) and the old name is removed. A file system with neither
+// fails with the reason; the target is never replaced.
 int RenameNoReplace(const char* from, const char* to);
 // flock with the EINTR retry (a blocking request can be interrupted).
 int Flock(int fd, int operation);

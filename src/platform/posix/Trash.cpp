@@ -94,6 +94,27 @@ std::string TopDirOf(std::string folder, dev_t device) {
     return folder;
 }
 
+// Whether the device holds the user's data folder (or, where that is not
+// there yet, the nearest folder above it that is).
+bool OnHomeFileSystem(dev_t device) {
+    std::string folder = DataHome();
+    if (folder.empty()) {
+        folder = HomeFolder();
+    }
+    while (!folder.empty()) {
+        struct stat st {};
+        if (Sys().stat(folder.c_str(), &st) == 0) {
+            return st.st_dev == device;
+        }
+        std::string parent = ParentOf(folder);
+        if (parent == folder) {
+            break;
+        }
+        folder = std::move(parent);
+    }
+    return false;
+}
+
 int TopDirTrash(const std::string& topdir, TrashLocation& location) {
     const std::string uid = std::to_string(getuid());
     // The administrator's shared trash counts only when it is a real folder
@@ -180,6 +201,7 @@ int CopyAcross(const std::string& source, const std::string& target) {
     } else if (S_ISREG(st.st_mode)) {
         CopyOptions options;
         options.flushToDisk = true;
+        options.replaceExisting = false;
         const CopyResult copied = CopyFileWithProgress(source, target, {}, options);
         if (!copied.ok()) {
             return copied.error;
@@ -283,6 +305,12 @@ int Trash(const std::string& path) {
     struct stat homeStat {};
     if (homeError == 0 && Sys().lstat(home.c_str(), &homeStat) == 0 && homeStat.st_dev == folderStat.st_dev) {
         return PutInto({home, {}}, source, absolute, true);
+    }
+    // A file on the home file system belongs in the home trash; when that
+    // cannot be used, a trash at the top of the file system (for the home
+    // file system often the root) is no place for it.
+    if (homeError != 0 && OnHomeFileSystem(folderStat.st_dev)) {
+        return homeError;
     }
     TrashLocation top;
     if (TopDirTrash(TopDirOf(folder, folderStat.st_dev), top) == 0) {
