@@ -68,6 +68,9 @@ std::vector<std::string> FileSet::Check(const std::vector<fs::path>& roots, bool
     }
     std::set<std::string> seen;
     for (const auto& [path, content] : Scan(roots)) {
+        if (m_kept.contains(path)) {
+            continue;
+        }
         if (IsTemporary(path)) {
             if (!allowTemporaries) {
                 problems.push_back("temporary copy left behind: " + path.string());
@@ -85,6 +88,12 @@ std::vector<std::string> FileSet::Check(const std::vector<fs::path>& roots, bool
     for (const auto& [name, content] : m_files) {
         if (!seen.contains(name)) {
             problems.push_back("lost: " + name);
+        }
+    }
+    for (const auto& [path, content] : m_kept) {
+        std::error_code error;
+        if (!fs::is_regular_file(path, error) || Slurp(path) != content) {
+            problems.push_back("replaced or lost: " + path.string());
         }
     }
     return problems;

@@ -1,12 +1,17 @@
 // Every system call that changes the disk during a run fails in turn: the
 // first on the first run, the second on the next, and so on until a run no
-// longer reaches the failing call. After each run the invariant holds and no
-// temporary copy is left behind.
+// longer reaches the failing call. After each run the invariant holds, no
+// temporary copy is left behind and the file that was at a target before
+// the run is still there. Likewise every call that gives a file its final
+// name meets, in turn, a file that another program put there a moment
+// before; with overwrite off that file always survives.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "FaultFixture.h"
@@ -80,7 +85,24 @@ struct Case {
     int recycleBin;
 };
 
-class SyscallFaultTest : public test::FaultTest, public testing::WithParamInterface<Case> {};
+class SyscallFaultTest : public test::FaultTest, public testing::WithParamInterface<Case> {
+protected:
+    // Fresh sources, an empty target and trash; with a target, a file of
+    // someone else's already at the name the first source would take.
+    void Prepare(const fs::path& base, const fs::path& trash, bool withTarget) {
+        fs::remove_all(in);
+        test::EmptyFolder(base);
+        test::EmptyFolder(trash / "files");
+        test::EmptyFolder(trash / "info");
+        files = {};
+        files.Make(in, 4, 4096, 9u << 20);
+        if (withTarget) {
+            const fs::path existing = base / "bin" / "f00" / "f00.bin";
+            test::WriteFile(existing, "there before the run");
+            files.Keep(existing, "there before the run");
+        }
+    }
+};
 
 TEST_P(SyscallFaultTest, EveryCallFailsOnce) {
     const Case& c = GetParam();
@@ -89,17 +111,12 @@ TEST_P(SyscallFaultTest, EveryCallFailsOnce) {
         GTEST_SKIP() << volume.reason();
     }
     const std::string base = c.otherVolume ? volume.path() : out;
-    const std::string target = c.action == ActionDelete ? std::string() : base + "/%ext%";
+    const std::string target = c.action == ActionDelete ? std::string() : base + "/%ext%/%name%";
     const fs::path trash = fs::path(std::getenv("XDG_DATA_HOME")) / "Trash";
     options.m_bRecycleBin = c.recycleBin;
     int runs = 0;
     for (g_failAt = 1;; ++g_failAt) {
-        fs::remove_all(in);
-        test::EmptyFolder(base);
-        test::EmptyFolder(trash / "files");
-        test::EmptyFolder(trash / "info");
-        files = {};
-        files.Make(in, 4, 4096, 9u << 20);
+        Prepare(base, trash, c.action != ActionDelete);
         log.clear();
         g_calls = 0;
         g_failures = 0;
@@ -120,6 +137,74 @@ TEST_P(SyscallFaultTest, EveryCallFailsOnce) {
     RecordProperty("faults", runs - 1);
     std::printf("%s: %d runs, each with one failing call\n", c.name, runs - 1);
     EXPECT_GT(runs, 5);
+}
+
+// The calls that give a file its final name, counted; the one at which
+// another program's file appears under that name just before.
+int g_publishes = 0;
+int g_intrudeAt = 0;
+std::string g_intruder; // where it appeared, empty while none did
+
+void IntrudeBefore(const char* to) {
+    struct stat st {};
+    if (++g_publishes == g_intrudeAt && RealSysCalls().lstat(to, &st) != 0) {
+        test::WriteFile(to, "intruder");
+        g_intruder = to;
+    }
+}
+
+platform::posix::SysCalls IntrudingCalls() {
+    platform::posix::SysCalls calls = RealSysCalls();
+    calls.renameat2 = [](int fromDir, const char* from, int toDir, const char* to, unsigned flags) {
+        IntrudeBefore(to);
+        return RealSysCalls().renameat2(fromDir, from, toDir, to, flags);
+    };
+    calls.link = [](const char* from, const char* to) {
+        IntrudeBefore(to);
+        return RealSysCalls().link(from, to);
+    };
+    calls.rename = [](const char* from, const char* to) {
+        IntrudeBefore(to);
+        return RealSysCalls().rename(from, to);
+    };
+    return calls;
+}
+
+TEST_P(SyscallFaultTest, ANameTakenJustBeforeItIsGivenSurvives) {
+    const Case& c = GetParam();
+    test::Tmpfs volume("size=64m");
+    if (c.otherVolume && !volume.mounted()) {
+        GTEST_SKIP() << volume.reason();
+    }
+    const std::string base = c.otherVolume ? volume.path() : out;
+    const std::string target = c.action == ActionDelete ? std::string() : base + "/%ext%";
+    const fs::path trash = fs::path(std::getenv("XDG_DATA_HOME")) / "Trash";
+    options.m_bRecycleBin = c.recycleBin;
+    int runs = 0;
+    for (g_intrudeAt = 1;; ++g_intrudeAt) {
+        Prepare(base, trash, false);
+        log.clear();
+        g_publishes = 0;
+        g_intruder.clear();
+        {
+            const platform::posix::ScopedSysCalls intruding(IntrudingCalls());
+            EXPECT_EQ(Run(c.action, target), 0);
+        }
+        if (g_publishes < g_intrudeAt) {
+            break; // the run gave fewer names than that
+        }
+        ++runs;
+        SCOPED_TRACE("intruder at call " + std::to_string(g_intrudeAt) + ": " + g_intruder);
+        if (!g_intruder.empty()) {
+            files.Keep(g_intruder, "intruder");
+        }
+        ExpectNothingLost({base, trash / "files"});
+        if (HasFailure()) {
+            break;
+        }
+    }
+    std::printf("%s: %d runs, each with a name taken at the last moment\n", c.name, runs);
+    EXPECT_GE(runs, 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -236,6 +238,100 @@ TEST_F(CopyFixture, ReadWriteFallbackAndItsFailures) {
     EXPECT_EQ(GetSystemErrorText("x"), "Input/output error x");
     EXPECT_EQ(test::ReadFile(dst / "g.bin"), "old");
     EXPECT_EQ(Entries(dst.path()), (std::vector<std::string>{"f.bin", "g.bin"}));
+}
+
+// Another program writes a file under the target's name just before the
+// finished copy takes it. Without overwrite that file is never replaced,
+// whether the file system renames without replacing or only hard links can
+// take a name atomically.
+std::string g_intruder; // the name to occupy at the next publishing call
+bool g_noRenameFlags = false;
+
+void Intrude(const char* to) {
+    if (!g_intruder.empty() && g_intruder == to) {
+        test::WriteFile(to, "intruder");
+        g_intruder.clear();
+    }
+}
+
+int IntrudingRename(int fromDir, const char* from, int toDir, const char* to, unsigned flags) {
+    if (g_noRenameFlags) {
+        errno = EINVAL;
+        return -1;
+    }
+    Intrude(to);
+    return RealSysCalls().renameat2(fromDir, from, toDir, to, flags);
+}
+
+int IntrudingLink(const char* from, const char* to) {
+    Intrude(to);
+    return RealSysCalls().link(from, to);
+}
+
+TEST_F(CopyFixture, WithoutOverwriteANameTakenAtTheLastMomentIsNeverReplaced) {
+    test::WriteFile(src / "a.txt", "copied");
+    SysCalls calls = RealSysCalls();
+    calls.renameat2 = IntrudingRename;
+    calls.link = IntrudingLink;
+    const ScopedSysCalls fake(calls);
+    for (const bool noRenameFlags : {false, true}) {
+        SCOPED_TRACE(noRenameFlags ? "file system without no-replace rename" : "no-replace rename");
+        g_noRenameFlags = noRenameFlags;
+        fs::remove_all(dst.path());
+        fs::create_directory(dst.path());
+
+        g_intruder = dst / "a.txt";
+        const std::optional<std::string> taken =
+            CopyWithProgress(src / "a.txt", dst / "a.txt", data, NameConflict::NextFreeName);
+        ASSERT_TRUE(taken);
+        EXPECT_EQ(*taken, dst / "a[1].txt");
+        EXPECT_EQ(test::ReadFile(dst / "a.txt"), "intruder");
+        EXPECT_EQ(test::ReadFile(dst / "a[1].txt"), "copied");
+
+        // Without another name to take the copy fails and leaves nothing.
+        platform::CopyOptions options;
+        options.replaceExisting = false;
+        g_intruder = dst / "b.txt";
+        const platform::CopyResult refused =
+            platform::CopyFileWithProgress(src / "a.txt", dst / "b.txt", {}, options);
+        EXPECT_EQ(refused.error, EEXIST);
+        EXPECT_EQ(test::ReadFile(dst / "b.txt"), "intruder");
+        EXPECT_EQ(Entries(dst.path()), (std::vector<std::string>{"a.txt", "a[1].txt", "b.txt"}));
+    }
+    g_noRenameFlags = false;
+}
+
+// A copy keeps the special bits only when it keeps the owner and the group
+// too: a run as root must not turn another user's setuid program into one
+// of root's.
+TEST(CopyModeTest, SpecialBitsOnlyWithTheOwner) {
+    const struct {
+        unsigned mode;
+        bool otherOwner;
+        unsigned expected;
+    } cases[] = {
+        {0640, false, 0640}, {0755, true, 0755},  {06755, false, 06755}, {06755, true, 0755},
+        {04755, true, 0755}, {02755, true, 0755}, {01777, true, 0777},   {01755, false, 01755},
+    };
+    test::TempDir src{"src"};
+    test::TempDir dst{"dst"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + (c.otherOwner ? " of another user" : " of our own"));
+        const std::string from = src / "prog";
+        const std::string to = dst / "prog";
+        fs::remove(from);
+        fs::remove(to);
+        test::WriteFile(from, "#!/bin/sh\n");
+        if (c.otherOwner && chown(from.c_str(), 65534, 65534) != 0) {
+            continue; // only root can give a file away
+        }
+        ASSERT_EQ(chmod(from.c_str(), c.mode), 0);
+        ASSERT_TRUE(platform::CopyFileWithProgress(from, to, {}).ok());
+        struct stat st {};
+        ASSERT_EQ(stat(to.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.expected);
+        EXPECT_EQ(st.st_uid, geteuid());
+    }
 }
 
 TEST(CopyProgressRoutineTest, PercentIn64BitsThenPoll) {

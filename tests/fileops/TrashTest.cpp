@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -173,6 +174,35 @@ TEST(TrashTest, FailuresLeaveTheFileInPlace) {
     EXPECT_EQ(GetSystemErrorText(""), "Permission denied");
     EXPECT_EQ(test::ReadFile(dir / "locked/f.txt"), "data");
     EXPECT_FALSE(fs::exists(HomeTrash() + "/info/f.txt.trashinfo"));
+}
+
+// A file on the home file system belongs in the home trash. When that one
+// cannot be used, the deletion fails with the reason and the file stays: a
+// trash at the top of the home file system (often the root folder) is no
+// place for it.
+TEST(TrashTest, UnusableHomeTrashKeepsTheFile) {
+    test::TempDir dir;
+    test::WriteFile(dir / "f.txt", "data");
+    fs::remove_all(HomeTrash());
+    test::WriteFile(HomeTrash(), "not a folder");
+    // The top folder of the file system that holds the file.
+    struct stat here {};
+    ASSERT_EQ(stat(dir.path().c_str(), &here), 0);
+    fs::path top = dir.path();
+    for (struct stat up{};
+         top != "/" && stat(top.parent_path().c_str(), &up) == 0 && up.st_dev == here.st_dev;) {
+        top = top.parent_path();
+    }
+    const std::string topTrash = (top / (".Trash-" + Uid()) / "files" / "f.txt").string();
+    const bool hadTopTrash = fs::exists(topTrash);
+
+    EXPECT_EQ(DeleteToRecycleBin(dir / "f.txt"), ENOTDIR);
+    EXPECT_EQ(test::ReadFile(dir / "f.txt"), "data");
+    if (!hadTopTrash && fs::exists(topTrash)) {
+        fs::remove(topTrash);
+        ADD_FAILURE() << "trashed to " << topTrash;
+    }
+    fs::remove(HomeTrash());
 }
 
 TEST(TrashOtherMountTest, GoesToTheTopDirectoryTrash) {

@@ -2,10 +2,12 @@
 // progress/prompt double: the tree afterwards, the log lines and the calls.
 #include "engine/Run.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -348,14 +350,178 @@ TEST_F(RunTest, TargetInsideTheTreeWithSubfolders) {
     EXPECT_EQ(test::ListTree(in + "/Backup"), (Tree{"keep.doc=K", "keep[1].doc=K"}));
 }
 
-TEST_F(RunTest, LinkBackToAParentIsWalkedOnce) {
+// A link is handled as a link on every path: copied and moved as a new link
+// that leads to the same file (a relative one rewritten for its new folder),
+// trashed as itself; the file it leads to is never touched.
+TEST_F(RunTest, LinksToFilesStayLinks) {
+    test::Tmpfs volume("size=1m");
+    const std::string files = dir / "Files";
+    test::MakeTree(files, {{"real.txt", "R"}});
+    const std::string trash = std::string(std::getenv("XDG_DATA_HOME")) + "/Trash";
+    const struct {
+        const char* name;
+        int action;
+        bool otherVolume;
+        int recycleBin;
+    } places[] = {
+        {"move, same volume", ActionMove, false, 0}, {"move, other volume", ActionMove, true, 0},
+        {"move, trash", ActionMove, false, 1},       {"copy, same volume", ActionCopy, false, 0},
+        {"copy, other volume", ActionCopy, true, 0},
+    };
+    for (const auto& place : places) {
+        for (const bool relative : {true, false}) {
+            SCOPED_TRACE(std::string(place.name) + (relative ? ", relative link" : ", absolute link"));
+            if (place.otherVolume && !volume.mounted()) {
+                continue;
+            }
+            const std::string target = (place.otherVolume ? volume.path() : out) + "/Links/deeper";
+            fs::remove_all(in);
+            fs::remove_all(out);
+            fs::remove_all(trash);
+            if (volume.mounted()) {
+                fs::remove_all(volume / "Links");
+            }
+            fs::create_directories(in);
+            const fs::path text = relative ? fs::path("../Files/real.txt") : fs::path(files + "/real.txt");
+            fs::create_symlink(text, in + "/link.txt");
+            options.m_bRecycleBin = place.recycleBin;
+            log.clear();
+
+            EXPECT_EQ(Run(MakeCategory(place.action, target, "*.txt")), 0);
+
+            ASSERT_TRUE(fs::is_symlink(target + "/link.txt"));
+            EXPECT_EQ(fs::canonical(target + "/link.txt"), fs::canonical(files + "/real.txt"));
+            EXPECT_EQ(fs::read_symlink(target + "/link.txt").is_relative(), relative);
+            EXPECT_EQ(test::ListTree(files), Tree{"real.txt=R"});
+            EXPECT_EQ(log.size(), 1u);
+            const bool moved = place.action == ActionMove;
+            EXPECT_EQ(fs::is_symlink(in + "/link.txt"), !moved);
+            if (place.recycleBin) {
+                ASSERT_TRUE(fs::is_symlink(trash + "/files/link.txt"));
+                EXPECT_EQ(fs::read_symlink(trash + "/files/link.txt"), text)
+                    << "restored, it leads where it did";
+            }
+        }
+    }
+}
+
+// Links to folders are not walked, so a delete category never reaches
+// outside the tree it tidies, and a link back to a parent cannot make a
+// folder appear twice.
+TEST_F(RunTest, LinksToFoldersAreNotWalked) {
     options.m_bSubfolders = 1;
-    test::MakeTree(in, {{"a.txt", "A"}, {"sub/b.txt", "B"}});
+    const std::string outside = dir / "Outside";
+    test::MakeTree(outside, {{"precious.tmp", "P"}});
+    test::MakeTree(in, {{"a.tmp", "A"}, {"sub/b.tmp", "B"}});
+    fs::create_directory_symlink(outside, in + "/sub/outside");
     fs::create_directory_symlink("..", in + "/sub/up");
-    fs::create_directory_symlink(in + "/sub", in + "/again");
-    EXPECT_EQ(Run(MakeCategory(ActionCopy, out, "*.txt")), 0);
-    EXPECT_EQ(test::ListTree(out), (Tree{"a.txt=A", "b.txt=B"}));
-    EXPECT_EQ(log.size(), 2u);
+    EXPECT_EQ(Run(MakeCategory(ActionDelete, "", "*")), 0);
+    EXPECT_EQ(test::ListTree(outside), Tree{"precious.tmp=P"});
+    EXPECT_EQ(log, (Tree{"DELETE, OK " + in + "/sub/b.tmp", "DELETE, OK " + in + "/a.tmp"}));
+    EXPECT_TRUE(fs::is_symlink(in + "/sub/outside"));
+}
+
+// A pass never sorts again what it has just sorted: with the target inside
+// the tidied tree it neither walks the folders it created nor offers the
+// files it put in place. The target folder already exists and comes after
+// the source's folder in the listing, where the pass would otherwise find
+// the file again.
+TEST_F(RunTest, APassLeavesAloneWhatItSorted) {
+    options.m_bSubfolders = 1;
+    test::MakeTree(in, {{"A/x.txt", "X"}});
+    std::string sorted;
+    for (int n = 0; sorted.empty() && n < 100; ++n) {
+        const std::string name = "Sorted" + std::to_string(n);
+        fs::create_directory(in + "/" + name);
+        std::vector<std::string> order;
+        for (const auto& entry : fs::directory_iterator(in)) {
+            order.push_back(entry.path().filename());
+        }
+        if (std::find(order.begin(), order.end(), name) > std::find(order.begin(), order.end(), "A")) {
+            sorted = name;
+        }
+    }
+    ASSERT_FALSE(sorted.empty());
+    const struct {
+        const char* name;
+        int action;
+        int keepStructure;
+        int overwrite;
+        std::string placed;
+    } cases[] = {
+        {"move, keep structure", ActionMove, 1, 0, in + "/" + sorted + in + "/A/x.txt"},
+        {"copy, keep structure", ActionCopy, 1, 0, in + "/" + sorted + in + "/A/x.txt"},
+        {"copy over itself", ActionCopy, 0, 1, in + "/" + sorted + "/x.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(in + "/" + sorted);
+        fs::create_directory(in + "/" + sorted);
+        test::MakeTree(in, {{"A/x.txt", "X"}});
+        options.m_bKeepStructure = c.keepStructure;
+        options.m_bOverwrite = c.overwrite;
+        log.clear();
+        EXPECT_EQ(Run(MakeCategory(c.action, in + "/" + sorted, "*.txt")), 0);
+        const std::string verb = c.action == ActionMove ? "MOVE" : "COPY";
+        EXPECT_EQ(log, Tree{verb + ", OK " + in + "/A/x.txt => " + c.placed});
+        EXPECT_EQ(test::ReadFile(c.placed), "X");
+        EXPECT_TRUE(ui.Messages().empty());
+    }
+}
+
+// Another program puts a file under the target's name after the run chose
+// it: without overwrite that file stays, and the run's file takes the next
+// free name, also in the log.
+TEST_F(RunTest, AFileThatAppearsAtTheTargetIsNeverReplaced) {
+    using platform::posix::RealSysCalls;
+    static std::string intruder;
+    platform::posix::SysCalls calls = RealSysCalls();
+    calls.renameat2 = [](int fromDir, const char* from, int toDir, const char* to, unsigned flags) {
+        if (intruder == to) {
+            test::WriteFile(to, "intruder");
+            intruder.clear();
+        }
+        return RealSysCalls().renameat2(fromDir, from, toDir, to, flags);
+    };
+    const platform::posix::ScopedSysCalls fake(calls);
+    const struct {
+        const char* name;
+        int action;
+        int recycleBin;
+    } cases[] = {
+        {"copy", ActionCopy, 0}, {"move by renaming", ActionMove, 0}, {"move with the trash", ActionMove, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(out);
+        test::MakeTree(in, {{"a.txt", "A"}});
+        options.m_bRecycleBin = c.recycleBin;
+        log.clear();
+        intruder = out + "/a.txt";
+        EXPECT_EQ(Run(MakeCategory(c.action, out, "a.txt")), 0);
+        EXPECT_EQ(test::ListTree(out), (Tree{"a.txt=intruder", "a[1].txt=A"}));
+        const std::string verb = c.action == ActionMove ? "MOVE" : "COPY";
+        EXPECT_EQ(log, Tree{verb + ", OK " + in + "/a.txt => " + out + "/a[1].txt"});
+    }
+}
+
+// The message of a move whose source another program took away names the
+// source, and the log has it.
+TEST_F(RunTest, VanishedSourceIsTheFileTheMessageNames) {
+    for (const int recycleBin : {0, 1}) {
+        SCOPED_TRACE(recycleBin ? "with the trash" : "without the trash");
+        test::MakeTree(in, {{"a.txt", "A"}});
+        options.m_bRecycleBin = recycleBin;
+        log.clear();
+        ui.OnPoll([this](int) { fs::remove(in + "/a.txt"); });
+        EXPECT_EQ(Run(MakeCategory(ActionMove, out, "*")), RunErrorMoveCopyFailed);
+        ui.OnPoll(nullptr);
+        const std::string message = "System error occured while moving the file. File will not be moved \n"
+                                    "No such file or directory " +
+                                    in + "/a.txt";
+        EXPECT_EQ(ui.Messages().back().text, message);
+        EXPECT_EQ(log, Tree{message});
+        EXPECT_FALSE(fs::exists(out + "/a.txt"));
+    }
 }
 
 TEST_F(RunTest, NamesAreMovedByteExact) {
