@@ -9,6 +9,7 @@
 #include "cli/ConsoleUi.h"
 #include "config/Options.h"
 #include "engine/Driver.h"
+#include "engine/PrintablePath.h"
 #include "platform/StringTable.h"
 
 namespace svo::cli {
@@ -49,7 +50,7 @@ void PrintCategories(std::FILE* out, const COptions& options, bool enabledOnly) 
 }
 
 void PrintFolder(std::FILE* out, const COptions& options) {
-    std::fprintf(out, "Folder to proceed: %s\n", options.m_strSourceFolder.c_str());
+    std::fprintf(out, "Folder to proceed: %s\n", PrintablePath(options.m_strSourceFolder).c_str());
     std::fprintf(out,
                  "Proceed subfolders: %s, keep subfolders structure: %s, overwrite: %s, "
                  "recycle bin: %s, logging: %s\n",

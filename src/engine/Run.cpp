@@ -7,6 +7,7 @@
 #include "engine/ActivityLog.h"
 #include "engine/Category.h"
 #include "engine/FileOps.h"
+#include "engine/PrintablePath.h"
 #include "engine/Progress.h"
 #include "engine/Prompt.h"
 #include "engine/RegExp.h"
@@ -82,8 +83,8 @@ bool Pass::MayOverwrite(const FileJob& job) const {
     if (!job.overwrites || !IsReadOnlyFile(job.target)) {
         return true;
     }
-    const Message question{FormatString(StringId::IDS_READONLY_OVERWRITE, job.target), Buttons::YesNo,
-                           Icon::Question};
+    const Message question{FormatString(StringId::IDS_READONLY_OVERWRITE, PrintablePath(job.target)),
+                           Buttons::YesNo, Icon::Question};
     if (m_ctx.prompter->Ask(question) != Answer::Yes) {
         return false;
     }
@@ -139,10 +140,10 @@ void Pass::Copy(const FileJob& job) const {
     }
     const std::string reason = GetSystemErrorText("");
     const std::string line = logline::CopyFailed(job.source, job.target, reason);
-    const Message question{FormatString(StringId::IDS_COPY_ERROR_CONTINUE, job.source), Buttons::YesNo,
-                           Icon::Warning};
+    const Message question{FormatString(StringId::IDS_COPY_ERROR_CONTINUE, PrintablePath(job.source)),
+                           Buttons::YesNo, Icon::Warning};
     if (m_ctx.prompter->Ask(question) != Answer::Yes) {
-        Fail(RunErrorCopyFailed, job.target);
+        Fail(RunErrorCopyFailed, PrintablePath(job.target));
     }
     m_ctx.WriteLog(line);
 }
@@ -153,14 +154,14 @@ void Pass::Move(const FileJob& job) const {
     }
     const Transfer transfer = CopyShowingProgress(job, true);
     if (transfer == Transfer::Failed) {
-        const std::string reason = GetSystemErrorText(job.target);
+        const std::string reason = GetSystemErrorText(PrintablePath(job.target));
         if (reason.empty()) {
             Fail(RunErrorNoSystemText);
         }
         Fail(RunErrorMoveCopyFailed, reason);
     }
     if (transfer == Transfer::Copied && !platform::PathExists(job.target)) {
-        Fail(RunErrorCopyFailed, job.target);
+        Fail(RunErrorCopyFailed, PrintablePath(job.target));
     }
     if (transfer == Transfer::Renamed || DeleteSource(job.source)) {
         m_ctx.WriteLog(logline::MoveOk(job.source, job.target));
@@ -271,7 +272,7 @@ void CCategory::ProcessFolder(const std::string& folder, const std::string& mask
             continue;
         }
         const std::string source = JoinPath(folder, entry.name);
-        context.progress->SetStatusText(source);
+        context.progress->SetStatusText(PrintablePath(source));
         // Folders are walked, not handled; devices, pipes and dangling links
         // hold nothing to copy.
         if (entry.kind != platform::EntryKind::File) {
@@ -296,7 +297,7 @@ void CCategory::ProcessFolder(const std::string& folder, const std::string& mask
         FileJob job{source, {}};
         std::string targetFolder;
         if (!ExpandTargetFolder(*this, source, *context.options, context.rootFolder, targetFolder)) {
-            Fail(RunErrorCreateFailed, targetFolder);
+            Fail(RunErrorCreateFailed, PrintablePath(targetFolder));
         }
         job.target = JoinPath(targetFolder, parts.name + parts.extension);
         if (platform::PathExists(job.target)) {
@@ -309,7 +310,7 @@ void CCategory::ProcessFolder(const std::string& folder, const std::string& mask
                 const SplitPath taken = SplitFilePath(job.target);
                 std::string unique;
                 if (!MakeUniqueFileName(taken.drive, taken.folder, taken.name, taken.extension, unique)) {
-                    Fail(RunErrorCreateFailed, unique);
+                    Fail(RunErrorCreateFailed, PrintablePath(unique));
                 }
                 job.target = std::move(unique);
                 job.targetIsSource = false;
@@ -318,7 +319,7 @@ void CCategory::ProcessFolder(const std::string& folder, const std::string& mask
         job.size = SourceSize(source);
         const SplitPath targetParts = SplitFilePath(job.target);
         if (!HasEnoughDiskSpace(targetParts.drive + targetParts.folder, job.size, *context.prompter)) {
-            Fail(RunErrorNoSpace, job.target);
+            Fail(RunErrorNoSpace, PrintablePath(job.target));
         }
         switch (m_nAction) {
         case ActionCopy:
@@ -328,7 +329,7 @@ void CCategory::ProcessFolder(const std::string& folder, const std::string& mask
             pass.Move(job);
             break;
         default:
-            Fail(RunErrorUnknownAction, job.target);
+            Fail(RunErrorUnknownAction, PrintablePath(job.target));
         }
     }
 }
