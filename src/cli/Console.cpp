@@ -9,6 +9,7 @@
 #include "cli/ConsoleUi.h"
 #include "config/Options.h"
 #include "engine/Driver.h"
+#include "engine/PrintablePath.h"
 #include "platform/StringTable.h"
 
 namespace svo::cli {
@@ -49,7 +50,7 @@ void PrintCategories(std::FILE* out, const COptions& options, bool enabledOnly) 
 }
 
 void PrintFolder(std::FILE* out, const COptions& options) {
-    std::fprintf(out, "Folder to proceed: %s\n", options.m_strSourceFolder.c_str());
+    std::fprintf(out, "Folder to proceed: %s\n", PrintablePath(options.m_strSourceFolder).c_str());
     std::fprintf(out,
                  "Proceed subfolders: %s, keep subfolders structure: %s, overwrite: %s, "
                  "recycle bin: %s, logging: %s\n",
@@ -101,9 +102,14 @@ int RunConsole(std::span<const std::string> arguments) {
         request.m_parseError->Report(ui);
     }
 
+    // Only a run saves what it loaded; the starts that print, print what
+    // could be read of a damaged file and leave the file alone.
+    const bool runs =
+        request.m_nStartMode == StartProcessAndExit || request.m_nStartMode == StartProcessAfterPrompt;
     COptions options;
-    if (options.ResolveConfigLocation() == LoadStatus::Damaged) {
-        ui.Ask({std::string(LoadString(StringId::IDS_CONFIG_LOAD_ERROR)), Buttons::Ok, Icon::Warning});
+    const ConfigLoadResult config = options.LoadUserConfig(runs ? ConfigUse::ReadWrite : ConfigUse::ReadOnly);
+    if (!config.message.empty()) {
+        ui.Ask({config.message, Buttons::Ok, Icon::Warning});
     }
     if (request.m_nStartMode >= 0) {
         options.m_strSourceFolder = request.m_strStartFolder;
@@ -137,7 +143,9 @@ int RunConsole(std::span<const std::string> arguments) {
     }
     }
     std::fflush(stdout);
-    SaveOnExit(options, ui);
+    if (config.maySave) {
+        SaveOnExit(options, ui);
+    }
     return status;
 }
 

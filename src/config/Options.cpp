@@ -1,17 +1,49 @@
 #include "config/Options.h"
 
+#include <cerrno>
 #include <ctime>
+#include <optional>
+#include <string_view>
 
 #include "config/Archive.h"
+#include "engine/PrintablePath.h"
 #include "platform/Environment.h"
 #include "platform/File.h"
 #include "platform/ProgramFiles.h"
+#include "platform/StringTable.h"
 
 namespace svo {
 
 namespace {
 
 constexpr std::int32_t kOptionsVersion = 5;
+
+// More would mean something keeps damaging the file; the user has enough
+// copies to look at by then.
+constexpr int kMaxDamagedCopies = 1000;
+
+// Writes the bytes of a damaged file beside it as NAME.damaged, or as the
+// first free NAME.damaged-N. Each name is taken by creating it exclusively,
+// so an earlier copy (or one another instance makes at the same moment) is
+// never replaced. The copy's path, or nothing with the error.
+std::optional<std::string> KeepDamagedCopy(const std::string& path, std::string_view data, int& error) {
+    for (int n = 1; n <= kMaxDamagedCopies; ++n) {
+        std::string copy = path + ".damaged";
+        if (n > 1) {
+            copy += "-" + std::to_string(n);
+        }
+        // Owner only: the file may hold the proxy password.
+        const platform::WriteResult written = platform::CreateNewFile(copy, data, 0600);
+        if (written.ok()) {
+            return copy;
+        }
+        error = written.error;
+        if (written.failure != platform::WriteFailure::Create || error != EEXIST) {
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
 
 std::string WithTrailingSeparator(std::string folder) {
     if (!folder.empty() && folder.back() != '/') {
@@ -85,7 +117,11 @@ LoadStatus COptions::Load() {
     if (!data) {
         return LoadStatus::NoFile;
     }
-    CArchive ar = CArchive::ForLoading(*data);
+    return LoadBytes(*data);
+}
+
+LoadStatus COptions::LoadBytes(const std::string& data) {
+    CArchive ar = CArchive::ForLoading(data);
     try {
         Serialize(ar);
     } catch (const ArchiveError&) {
@@ -111,21 +147,55 @@ SaveStatus COptions::Save() {
     return SaveStatus::WriteError;
 }
 
-LoadStatus COptions::ResolveConfigLocation() {
+std::string COptions::ChooseConfigFile() {
     m_strSourceFolder.clear();
     m_strConfigPath = kConfigFileName;
     CreateUserDataFolder();
     m_strProgramFolder = GetProgramFolder();
     const std::string programCopy = WithTrailingSeparator(m_strProgramFolder) + kConfigFileName;
     const std::string userCopy = GetUserDataFolder(true) + kConfigFileName;
-    if (platform::PathExists(programCopy) && !platform::PathExists(userCopy)) {
-        m_strConfigPath = programCopy;
-        const LoadStatus status = Load();
-        m_strConfigPath = userCopy;
-        return status;
-    }
     m_strConfigPath = userCopy;
-    return Load();
+    if (platform::PathExists(programCopy) && !platform::PathExists(userCopy)) {
+        return programCopy;
+    }
+    return userCopy;
+}
+
+LoadStatus COptions::ResolveConfigLocation() {
+    return LoadUserConfig(ConfigUse::ReadOnly).status;
+}
+
+ConfigLoadResult COptions::LoadUserConfig(ConfigUse use) {
+    const std::string source = ChooseConfigFile();
+    ConfigLoadResult result;
+    int error = 0;
+    // The bytes that were parsed are the ones kept: the file may change
+    // between two reads.
+    const auto data = platform::ReadWholeFile(source, error);
+    if (!data) {
+        return result;
+    }
+    result.status = LoadBytes(*data);
+    if (result.status != LoadStatus::Damaged) {
+        return result;
+    }
+    result.message = LoadString(StringId::IDS_CONFIG_LOAD_ERROR);
+    if (use == ConfigUse::ReadOnly) {
+        result.maySave = false;
+        return result;
+    }
+    if (source != m_strConfigPath) {
+        return result; // the starting copy: no save ever replaces it
+    }
+    if (const auto copy = KeepDamagedCopy(source, *data, error)) {
+        result.keptCopy = *copy;
+        result.message += "\n\n" + FormatString(StringId::IDS_CONFIG_DAMAGED_KEPT, PrintablePath(*copy));
+    } else {
+        result.maySave = false;
+        result.message += "\n\n" + FormatString(StringId::IDS_CONFIG_DAMAGED_NOT_KEPT, PrintablePath(source),
+                                                platform::ErrorText(error));
+    }
+    return result;
 }
 
 void COptions::FormatDateByOption(std::int64_t time, std::string& out) const {

@@ -22,6 +22,24 @@ enum class SaveStatus {
     WriteError,   // writing failed; the previous file is intact; show the save-error message
 };
 
+// What a front end does with the configuration it loads.
+enum class ConfigUse {
+    ReadOnly,  // shows it and saves nothing when it is damaged
+    ReadWrite, // may save it, which would cut a damaged file down to what was read
+};
+
+// The outcome of COptions::LoadUserConfig.
+struct ConfigLoadResult {
+    LoadStatus status = LoadStatus::NoFile;
+    // False when a save must not replace the file: it is damaged and was not
+    // kept aside (or the use was read-only).
+    bool maySave = true;
+    // Where the damaged file was kept; empty when it was not.
+    std::string keptCopy;
+    // The text to show the user; empty when the file was not damaged.
+    std::string message;
+};
+
 // Everything the program remembers between runs, and the configuration file.
 class COptions {
 public:
@@ -38,6 +56,16 @@ public:
     // yet, the copy next to the program as a starting point (saved to the
     // user's copy). Loads it.
     LoadStatus ResolveConfigLocation();
+
+    // What both front ends call at start: ResolveConfigLocation, and for a
+    // damaged file the policy that no configuration is ever silently cut
+    // down. For ReadWrite use the user's damaged file is first kept whole
+    // beside it as NAME.damaged (NAME.damaged-2, ... when that exists; an
+    // earlier copy is never replaced); when that fails, maySave is false and
+    // the front end must not save this configuration at all. A damaged
+    // starting copy needs nothing kept: saves go to the user's path. For
+    // ReadOnly use nothing is written and a damaged file gives maySave false.
+    [[nodiscard]] ConfigLoadResult LoadUserConfig(ConfigUse use);
 
     // Formats the local date of a calendar time by m_nDateFormat; an unknown
     // format leaves the text unchanged, a failed conversion makes it empty.
@@ -70,6 +98,11 @@ public:
     std::int32_t m_nUpdateIntervalDays = 90;
     std::int64_t m_tLastUpdateCheck = 0;
     std::vector<CCategory> m_aCategories;
+
+private:
+    // Makes the user's path the one to save to; returns the file to read.
+    std::string ChooseConfigFile();
+    LoadStatus LoadBytes(const std::string& data);
 };
 
 // The per-user folder for the configuration, the log and temporary files:

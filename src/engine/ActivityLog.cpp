@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "config/Options.h"
+#include "engine/PrintablePath.h"
 #include "platform/File.h"
 #include "platform/StringTable.h"
 
@@ -46,28 +47,29 @@ std::string Join(std::initializer_list<std::string_view> parts) {
 } // namespace
 
 std::string CopyOk(std::string_view source, std::string_view target) {
-    return Join({"COPY, OK ", source, " => ", target});
+    return Join({"COPY, OK ", PrintablePath(source), " => ", PrintablePath(target)});
 }
 
 std::string CopyFailed(std::string_view source, std::string_view target, std::string_view reason) {
-    return Join({"COPY, FAILED ", source, " => ", target, ", reason: ", reason});
+    return Join(
+        {"COPY, FAILED ", PrintablePath(source), " => ", PrintablePath(target), ", reason: ", reason});
 }
 
 std::string MoveOk(std::string_view source, std::string_view target) {
-    return Join({"MOVE, OK ", source, " => ", target});
+    return Join({"MOVE, OK ", PrintablePath(source), " => ", PrintablePath(target)});
 }
 
 std::string MoveNotDeleted(std::string_view source, std::string_view target, std::string_view reason) {
-    return Join(
-        {"MOVE, new file created, but old file not deleted ", source, " => ", target, ", reason:", reason});
+    return Join({"MOVE, new file created, but old file not deleted ", PrintablePath(source), " => ",
+                 PrintablePath(target), ", reason:", reason});
 }
 
 std::string DeleteOk(std::string_view source) {
-    return Join({"DELETE, OK ", source});
+    return Join({"DELETE, OK ", PrintablePath(source)});
 }
 
 std::string DeleteFailed(std::string_view source, std::string_view reason) {
-    return Join({"DELETE, FAILED ", source, ", reason: ", reason});
+    return Join({"DELETE, FAILED ", PrintablePath(source), ", reason: ", reason});
 }
 
 } // namespace logline
@@ -158,7 +160,8 @@ std::string CActivityLog::GetWriteErrorMessage() const {
     if (!WriteFailed()) {
         return {};
     }
-    return FormatString(StringId::IDS_LOG_WRITE_ERROR, m_strPath) + "\n" + platform::ErrorText(m_nWriteError);
+    return FormatString(StringId::IDS_LOG_WRITE_ERROR, PrintablePath(m_strPath)) + "\n" +
+           platform::ErrorText(m_nWriteError);
 }
 
 bool WriteLogLine(CActivityLog* log, std::string_view text) {

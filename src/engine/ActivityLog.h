@@ -33,8 +33,9 @@ inline constexpr std::int32_t kDefaultLogLimitKB = 500;
 // Local time as "2016-03-01, 09:05:07"; empty when it cannot be converted.
 [[nodiscard]] std::string FormatLogTime(std::int64_t time);
 
-// The entries of a run, one function per kind of line. Paths are full paths;
-// a reason is the system's text for the failure.
+// The entries of a run, one function per kind of line. Paths are full paths,
+// written through PrintablePath so a name cannot break its line in two; a
+// reason is the system's text for the failure.
 namespace logline {
 [[nodiscard]] std::string CopyOk(std::string_view source, std::string_view target);
 [[nodiscard]] std::string CopyFailed(std::string_view source, std::string_view target,

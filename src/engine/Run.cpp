@@ -9,6 +9,7 @@
 #include "engine/ActivityLog.h"
 #include "engine/Category.h"
 #include "engine/FileOps.h"
+#include "engine/PrintablePath.h"
 #include "engine/Progress.h"
 #include "engine/Prompt.h"
 #include "engine/RegExp.h"
@@ -91,8 +92,8 @@ bool Pass::MayOverwrite(const FileJob& job) const {
     if (!job.overwrites || !IsReadOnlyFile(job.target)) {
         return true;
     }
-    const Message question{FormatString(StringId::IDS_READONLY_OVERWRITE, job.target), Buttons::YesNo,
-                           Icon::Question};
+    const Message question{FormatString(StringId::IDS_READONLY_OVERWRITE, PrintablePath(job.target)),
+                           Buttons::YesNo, Icon::Question};
     if (m_ctx.prompter->Ask(question) != Answer::Yes) {
         return false;
     }
@@ -172,10 +173,10 @@ bool Pass::Copy(FileJob& job) const {
     }
     const std::string reason = GetSystemErrorText("");
     const std::string line = logline::CopyFailed(job.source, job.target, reason);
-    const Message question{FormatString(StringId::IDS_COPY_ERROR_CONTINUE, job.source), Buttons::YesNo,
-                           Icon::Warning};
+    const Message question{FormatString(StringId::IDS_COPY_ERROR_CONTINUE, PrintablePath(job.source)),
+                           Buttons::YesNo, Icon::Warning};
     if (m_ctx.prompter->Ask(question) != Answer::Yes) {
-        Fail(RunErrorCopyFailed, job.target);
+        Fail(RunErrorCopyFailed, PrintablePath(job.target));
     }
     m_ctx.WriteLog(line);
     return false;
@@ -190,14 +191,14 @@ bool Pass::Move(FileJob& job) const {
         // A source that is gone (another program moved it) is the file the
         // message must name; otherwise it is the target that failed.
         const bool sourceGone = !platform::EntryExists(job.source);
-        const std::string reason = GetSystemErrorText(sourceGone ? job.source : job.target);
+        const std::string reason = GetSystemErrorText(PrintablePath(sourceGone ? job.source : job.target));
         if (reason.empty()) {
             Fail(RunErrorNoSystemText);
         }
         Fail(RunErrorMoveCopyFailed, reason);
     }
     if (transfer == Transfer::Copied && !platform::EntryExists(job.target)) {
-        Fail(RunErrorCopyFailed, job.target);
+        Fail(RunErrorCopyFailed, PrintablePath(job.target));
     }
     if (transfer == Transfer::Renamed || DeleteSource(job.source)) {
         m_ctx.WriteLog(logline::MoveOk(job.source, job.target));
@@ -320,7 +321,7 @@ void CCategory::ProcessFolder(const std::string& folder, const std::string& mask
             continue;
         }
         const std::string source = JoinPath(folder, entry.name);
-        context.progress->SetStatusText(source);
+        context.progress->SetStatusText(PrintablePath(source));
         // Folders are walked, not handled; devices, pipes and dangling links
         // hold nothing to copy. What this pass put in place is done.
         if (entry.kind != platform::EntryKind::File || Contains(state.placedFiles, source, false)) {
@@ -352,7 +353,7 @@ void CCategory::ProcessFolder(const std::string& folder, const std::string& mask
             Remember(state.createdFolders, made, false);
         }
         if (!expanded) {
-            Fail(RunErrorCreateFailed, targetFolder);
+            Fail(RunErrorCreateFailed, PrintablePath(targetFolder));
         }
         job.target = JoinPath(targetFolder, parts.name + parts.extension);
         if (platform::EntryExists(job.target)) {
@@ -363,7 +364,7 @@ void CCategory::ProcessFolder(const std::string& folder, const std::string& mask
                 continue; // the file already is where this category puts it
             } else {
                 if (!NextFreeName(job.target)) {
-                    Fail(RunErrorCreateFailed, job.target);
+                    Fail(RunErrorCreateFailed, PrintablePath(job.target));
                 }
                 job.targetIsSource = false;
             }
@@ -371,7 +372,7 @@ void CCategory::ProcessFolder(const std::string& folder, const std::string& mask
         job.size = job.link ? 0 : SourceSize(source);
         const SplitPath targetParts = SplitFilePath(job.target);
         if (!HasEnoughDiskSpace(targetParts.drive + targetParts.folder, job.size, *context.prompter)) {
-            Fail(RunErrorNoSpace, job.target);
+            Fail(RunErrorNoSpace, PrintablePath(job.target));
         }
         bool placed = false;
         switch (m_nAction) {
@@ -382,7 +383,7 @@ void CCategory::ProcessFolder(const std::string& folder, const std::string& mask
             placed = pass.Move(job);
             break;
         default:
-            Fail(RunErrorUnknownAction, job.target);
+            Fail(RunErrorUnknownAction, PrintablePath(job.target));
         }
         if (placed) {
             Remember(state.placedFiles, job.target, false);

@@ -34,6 +34,13 @@ struct WriteResult {
 [[nodiscard]] WriteResult ReplaceFile(const std::string& path, std::string_view data,
                                       unsigned newMode = 0600);
 
+// Writes the data to a file of that name that must not exist yet: an
+// existing entry (also a dangling link) is left alone and the result is a
+// Create failure with EEXIST, so two writers never share a name and no
+// earlier file is replaced. The data is flushed to disk; a failed write
+// removes the file it created.
+[[nodiscard]] WriteResult CreateNewFile(const std::string& path, std::string_view data, unsigned mode = 0600);
+
 [[nodiscard]] bool PathExists(const std::string& path);
 [[nodiscard]] bool IsDirectory(const std::string& path);
 // Creates one folder; false (error set) when that fails, also when it exists.

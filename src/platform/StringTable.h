@@ -19,5 +19,10 @@ enum class StringId : int {
 // The text with every "%1" replaced by the value.
 [[nodiscard]] std::string FormatString(StringId id, std::string_view value);
 [[nodiscard]] std::string FormatMessage(std::string_view format, std::string_view value);
+// Two values: "%1" and "%2" replaced in one pass, so a value that holds
+// "%2" is never replaced in turn.
+[[nodiscard]] std::string FormatString(StringId id, std::string_view first, std::string_view second);
+[[nodiscard]] std::string FormatMessage(std::string_view format, std::string_view first,
+                                        std::string_view second);
 
 } // namespace svo

@@ -7,7 +7,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
-#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -48,16 +47,6 @@ void SetCheck(QCheckBox* box, std::int32_t flag) {
 
 std::int32_t GetCheck(const QCheckBox* box) {
     return box->isChecked() ? 1 : 0;
-}
-
-// A free name beside the file for a copy of it: NAME.damaged, then
-// NAME.damaged-2 and so on, so no earlier copy is replaced.
-QString FreeCopyName(const QString& path) {
-    QString name = path + QStringLiteral(".damaged");
-    for (int n = 2; QFile::exists(name); ++n) {
-        name = path + QStringLiteral(".damaged-%1").arg(n);
-    }
-    return name;
 }
 
 } // namespace
@@ -203,20 +192,14 @@ CSortivoDlg::~CSortivoDlg() {
 }
 
 void CSortivoDlg::ReportDamagedConfig() {
-    if (m_options.ResolveConfigLocation() != LoadStatus::Damaged) {
-        return;
+    // The window saves what it holds, which for a damaged file is only what
+    // could be read of it: the load keeps the whole file aside first, or
+    // forbids the saves when it cannot.
+    const ConfigLoadResult config = m_options.LoadUserConfig(ConfigUse::ReadWrite);
+    m_bMaySave = config.maySave;
+    if (!config.message.empty()) {
+        CMessageBox::Show(nullptr, {config.message, Buttons::Ok, Icon::Warning});
     }
-    std::string message(LoadString(StringId::IDS_CONFIG_LOAD_ERROR));
-    // The save on close would replace the damaged file with what could be
-    // read of it; keep the whole file so nothing past the damage is lost.
-    const QString config = ToQt(m_options.m_strConfigPath);
-    if (QFile::exists(config)) {
-        const QString copy = FreeCopyName(config);
-        if (QFile::copy(config, copy)) {
-            message += "\n\n" + FormatString(StringId::IDS_CONFIG_DAMAGED_KEPT, FromQt(copy));
-        }
-    }
-    CMessageBox::Show(nullptr, {message, Buttons::Ok, Icon::Warning});
 }
 
 void CSortivoDlg::SetStartFolder(const std::string& folder) {
@@ -359,7 +342,7 @@ void CSortivoDlg::OnEdit() {
     m_options.m_strCategoryHistory = editor.FolderHistory();
     UpdateData(false);
     m_pModel->SetItemCount();
-    if (m_options.Save() == SaveStatus::WriteError) {
+    if (m_bMaySave && m_options.Save() == SaveStatus::WriteError) {
         CMessageBox::Show(
             this, {std::string(LoadString(StringId::IDS_CONFIG_SAVE_ERROR)), Buttons::Ok, Icon::Warning});
     }
@@ -472,7 +455,7 @@ void CSortivoDlg::SaveOnDestroy() {
         m_pFolder->SaveHistoryText(history, true);
         m_options.m_strHistory = FromQt(history);
     }
-    if (m_options.Save() == SaveStatus::WriteError) {
+    if (m_bMaySave && m_options.Save() == SaveStatus::WriteError) {
         CMessageBox::Show(
             nullptr, {std::string(LoadString(StringId::IDS_CONFIG_SAVE_ERROR)), Buttons::Ok, Icon::Warning});
     }

@@ -54,7 +54,8 @@ public:
     static constexpr int kHistoryLimit = 20;
 
     // Loads the configuration; a damaged file is reported (and kept aside
-    // before anything can overwrite it). startMode is one of the start modes
+    // before anything can overwrite it; when it cannot be kept, the window
+    // never saves over it). startMode is one of the start modes
     // (StartNone when the program was started without a folder).
     explicit CSortivoDlg(int startMode = -1, QWidget* parent = nullptr);
     // Saves the configuration, as the window's last act.
@@ -105,6 +106,9 @@ private:
     CProgressDlg* m_pProgressDlg = nullptr;
     void* m_hShellExtension = nullptr;
     bool m_bInitialised = false;
+    // False when the configuration is damaged and could not be kept aside:
+    // a save would cut it down to what could be read.
+    bool m_bMaySave = true;
 
     CHistoryCombo* m_pFolder;
     QCheckBox* m_pSubfolders;

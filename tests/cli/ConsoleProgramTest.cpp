@@ -97,8 +97,10 @@ class ConsoleProgramTest : public testing::Test {
 protected:
     ConsoleProgramTest() {
         CreateUserDataFolder();
-        fs::remove(UserConfig());
-        fs::remove(GetLogPath());
+        // The configuration, its kept copies and the log of earlier tests.
+        for (const auto& entry : fs::directory_iterator(GetUserDataFolder(false))) {
+            fs::remove_all(entry.path());
+        }
         fs::create_directories(in);
     }
 
@@ -229,6 +231,61 @@ TEST_F(ConsoleProgramTest, StartingConfigurationForANewUser) {
     EXPECT_FALSE(saved.m_aCategories.empty());
     EXPECT_EQ(saved.m_strSourceFolder, in);
     EXPECT_TRUE(fs::exists(GetLogPath()));
+}
+
+// A configuration that cannot be read whole is never cut down to what could
+// be read: the starts that only print leave it alone, a run keeps the whole
+// file aside before it saves.
+class DamagedConfigTest : public ConsoleProgramTest {
+protected:
+    DamagedConfigTest() {
+        SaveConfig({MakeCategory("Texts", ActionMove, dir / "Out", "*.txt"),
+                    MakeCategory("Pictures", ActionCopy, dir / "Pictures", "*.jpg"),
+                    MakeCategory("Junk", ActionDelete, "", "*.tmp")});
+        const std::string good = test::ReadFile(UserConfig());
+        // Cut inside the last category: two of three can be read.
+        damaged = good.substr(0, good.find(std::string("J\0u\0n\0k\0", 8)) + 2);
+        test::MakeTree(in, {{"a.txt", "A"}});
+    }
+
+    std::string damaged;
+};
+
+TEST_F(DamagedConfigTest, PrintingStartsWriteNothing) {
+    const std::vector<std::string> starts[] = {{"/pd", in}, {}};
+    for (const std::vector<std::string>& arguments : starts) {
+        SCOPED_TRACE(testing::PrintToString(arguments));
+        test::WriteFile(UserConfig(), damaged);
+        const Outcome outcome = RunProgram(arguments);
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(outcome.err, "Error while loading configuration \n"
+                               "(could be corrupted config file or file from non-Unicode version)\n");
+        EXPECT_NE(outcome.out.find("Pictures"), std::string::npos) << outcome.out;
+        EXPECT_EQ(test::ReadFile(UserConfig()), damaged);
+        EXPECT_FALSE(fs::exists(UserConfig() + ".damaged"));
+    }
+}
+
+TEST_F(DamagedConfigTest, RunsKeepTheWholeFileBeforeTheySave) {
+    const struct {
+        std::string start;
+        std::string copy;
+    } cases[] = {{"/pdq", ".damaged"}, {"/pdm", ".damaged-2"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start);
+        test::WriteFile(UserConfig(), damaged);
+        const Outcome outcome = RunProgram({c.start, in});
+        EXPECT_NE(outcome.err.find("Error while loading configuration \n"), std::string::npos) << outcome.err;
+        EXPECT_NE(outcome.err.find("\n\nThe damaged file was kept as " + UserConfig() + c.copy + "\n"),
+                  std::string::npos)
+            << outcome.err;
+        EXPECT_EQ(test::ReadFile(UserConfig() + c.copy), damaged);
+        // Then saved as after any run: what could be read, and the folder.
+        const COptions saved = LoadConfig();
+        EXPECT_EQ(saved.m_aCategories.size(), 2u);
+        EXPECT_EQ(saved.m_strSourceFolder, in);
+    }
+    EXPECT_EQ(test::ReadFile(UserConfig() + ".damaged"), damaged);
 }
 
 // Ctrl-C cancels: the run stops at the next file, the log gets its footer.

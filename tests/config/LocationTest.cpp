@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "config/Options.h"
+#include "platform/StringTable.h"
 #include "support/TempDir.h"
 
 namespace svo {
@@ -52,6 +53,22 @@ TEST(LocationTest, ProgramCopyOnlyUntilTheUserHasOne) {
     ASSERT_EQ(second.m_aCategories.size(), 1u);
     EXPECT_EQ(second.m_aCategories[0].m_strName, "Mine");
     EXPECT_EQ(COptions().m_strProgramFolder, GetProgramFolder());
+
+    // A damaged starting copy is reported, but nothing needs keeping: saves
+    // go to the user's own file and never touch it.
+    fs::remove(GetUserDataFolder(true) + "sortivo.cfg");
+    const std::string damaged("\x05\x00\x00\x00garbage", 11);
+    test::WriteFile(programCopy, damaged);
+    COptions fresh;
+    const ConfigLoadResult result = fresh.LoadUserConfig(ConfigUse::ReadWrite);
+    EXPECT_EQ(result.status, LoadStatus::Damaged);
+    EXPECT_TRUE(result.maySave);
+    EXPECT_EQ(result.keptCopy, "");
+    EXPECT_EQ(result.message, LoadString(StringId::IDS_CONFIG_LOAD_ERROR));
+    EXPECT_EQ(fresh.m_strConfigPath, GetUserDataFolder(true) + "sortivo.cfg");
+    ASSERT_EQ(fresh.Save(), SaveStatus::Saved);
+    EXPECT_EQ(test::ReadFile(programCopy), damaged);
+    EXPECT_FALSE(fs::exists(programCopy + ".damaged"));
 }
 
 TEST(FormatDateTest, Formats) {

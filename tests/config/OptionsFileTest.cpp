@@ -9,6 +9,7 @@
 
 #include "config/Archive.h"
 #include "config/Options.h"
+#include "platform/StringTable.h"
 #include "platform/posix/Sys.h"
 #include "support/TempDir.h"
 
@@ -426,6 +427,147 @@ TEST(OptionsFileTest, MissingFileLeavesDefaults) {
     EXPECT_EQ(o, defaults);
     EXPECT_EQ(o.m_nConnectionType, 1);
     EXPECT_EQ(o.m_nUpdateIntervalDays, 90);
+}
+
+// The user's damaged configuration, loaded as the front ends load it: the
+// whole file is kept aside before a save could cut it down.
+class DamagedUserConfigTest : public testing::Test {
+protected:
+    DamagedUserConfigTest() {
+        CreateUserDataFolder();
+        RemoveUserFiles();
+        COptions full = FullOptions();
+        full.m_strPassword = "pw";
+        full.m_strConfigPath = m_config;
+        EXPECT_EQ(full.Save(), SaveStatus::Saved);
+        // Cut in the name of the third category: two can be read.
+        const std::string good = ReadFile(m_config);
+        m_damaged = good.substr(0, good.find(std::string("J\0u\0n\0k\0", 8)) + 2);
+    }
+    ~DamagedUserConfigTest() override { RemoveUserFiles(); }
+
+    static void RemoveUserFiles() {
+        for (const auto& entry : fs::directory_iterator(GetUserDataFolder(false))) {
+            fs::remove(entry.path());
+        }
+    }
+    void WriteDamaged() const { WriteFile(m_config, m_damaged); }
+    static std::string LoadError() { return std::string(LoadString(StringId::IDS_CONFIG_LOAD_ERROR)); }
+
+    TempDir m_dir;
+    const std::string m_config = GetUserDataFolder(true) + kConfigFileName;
+    std::string m_damaged;
+};
+
+TEST_F(DamagedUserConfigTest, KeptAsideWholeBeforeTheSave) {
+    WriteDamaged();
+    COptions options;
+    const ConfigLoadResult result = options.LoadUserConfig(ConfigUse::ReadWrite);
+    EXPECT_EQ(result.status, LoadStatus::Damaged);
+    EXPECT_TRUE(result.maySave);
+    EXPECT_EQ(result.keptCopy, m_config + ".damaged");
+    EXPECT_EQ(result.message, LoadError() + "\n\nThe damaged file was kept as " + m_config + ".damaged");
+    EXPECT_EQ(ReadFile(m_config + ".damaged"), m_damaged);
+    // Owner only, like the configuration: it may hold the proxy password.
+    EXPECT_EQ(fs::status(m_config + ".damaged").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(options.m_strConfigPath, m_config);
+    ASSERT_EQ(options.Save(), SaveStatus::Saved);
+    EXPECT_EQ(ReadFile(m_config + ".damaged"), m_damaged);
+}
+
+// Each damaged load keeps its own copy; no earlier copy, and nothing an
+// existing name points to, is ever written.
+TEST_F(DamagedUserConfigTest, EarlierCopiesAreNeverReplaced) {
+    WriteFile(m_config + ".damaged", "an earlier copy");
+    fs::create_symlink(m_dir / "victim", m_config + ".damaged-3"); // dangling
+    const std::string expected[] = {".damaged-2", ".damaged-4", ".damaged-5"};
+    for (const std::string& suffix : expected) {
+        SCOPED_TRACE(suffix);
+        WriteDamaged();
+        COptions options;
+        const ConfigLoadResult result = options.LoadUserConfig(ConfigUse::ReadWrite);
+        EXPECT_EQ(result.keptCopy, m_config + suffix);
+        EXPECT_EQ(ReadFile(m_config + suffix), m_damaged);
+        ASSERT_EQ(options.Save(), SaveStatus::Saved);
+    }
+    EXPECT_EQ(ReadFile(m_config + ".damaged"), "an earlier copy");
+    EXPECT_TRUE(fs::is_symlink(m_config + ".damaged-3"));
+    EXPECT_FALSE(fs::exists(m_dir / "victim"));
+    // The saves left a readable file: the next load keeps nothing.
+    COptions options;
+    const ConfigLoadResult result = options.LoadUserConfig(ConfigUse::ReadWrite);
+    EXPECT_EQ(result.status, LoadStatus::Loaded);
+    EXPECT_EQ(result.keptCopy, "");
+    EXPECT_EQ(result.message, "");
+    EXPECT_FALSE(fs::exists(m_config + ".damaged-6"));
+}
+
+// When the copy cannot be made, the load says why and forbids every save;
+// nothing half-written is left behind.
+TEST_F(DamagedUserConfigTest, CopyThatFailsForbidsTheSave) {
+    using platform::posix::RealSysCalls;
+    static int copyFd;
+    struct Case {
+        const char* name;
+        platform::posix::SysCalls calls;
+        const char* reason;
+    };
+    Case cases[] = {{"cannot create", RealSysCalls(), "Permission denied"},
+                    {"disk full", RealSysCalls(), "No space left on device"}};
+    cases[0].calls.open = [](const char* path, int flags, mode_t mode) {
+        if (std::string_view(path).find(".damaged") != std::string_view::npos) {
+            errno = EACCES;
+            return -1;
+        }
+        return RealSysCalls().open(path, flags, mode);
+    };
+    cases[1].calls.open = [](const char* path, int flags, mode_t mode) {
+        const int fd = RealSysCalls().open(path, flags, mode);
+        if (std::string_view(path).find(".damaged") != std::string_view::npos) {
+            copyFd = fd;
+        }
+        return fd;
+    };
+    cases[1].calls.write = [](int fd, const void* buffer, size_t count) -> ssize_t {
+        if (fd == copyFd) {
+            errno = ENOSPC;
+            return -1;
+        }
+        return RealSysCalls().write(fd, buffer, count);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        copyFd = -1;
+        WriteDamaged();
+        COptions options;
+        ConfigLoadResult result;
+        {
+            const platform::posix::ScopedSysCalls fake(c.calls);
+            result = options.LoadUserConfig(ConfigUse::ReadWrite);
+        }
+        EXPECT_EQ(result.status, LoadStatus::Damaged);
+        EXPECT_FALSE(result.maySave);
+        EXPECT_EQ(result.keptCopy, "");
+        EXPECT_EQ(result.message, LoadError() + "\n\nThe damaged file " + m_config +
+                                      " could not be kept aside (" + c.reason +
+                                      "). It is left as it is: changes to the configuration are not saved.");
+        EXPECT_FALSE(fs::exists(m_config + ".damaged"));
+        EXPECT_EQ(ReadFile(m_config), m_damaged);
+    }
+}
+
+// A start that only shows the configuration writes nothing, not even a copy.
+TEST_F(DamagedUserConfigTest, ReadOnlyUseWritesNothing) {
+    WriteDamaged();
+    COptions options;
+    const ConfigLoadResult result = options.LoadUserConfig(ConfigUse::ReadOnly);
+    EXPECT_EQ(result.status, LoadStatus::Damaged);
+    EXPECT_FALSE(result.maySave);
+    EXPECT_EQ(result.message, LoadError());
+    EXPECT_FALSE(fs::exists(m_config + ".damaged"));
+    EXPECT_EQ(options.m_aCategories.size(), 2u);
+    EXPECT_EQ(ReadFile(m_config), m_damaged);
 }
 
 } // namespace

@@ -1,4 +1,7 @@
+#include <cerrno>
 #include <dlfcn.h>
+#include <optional>
+#include <string_view>
 
 #include <QAccessible>
 #include <QApplication>
@@ -20,6 +23,7 @@
 #include "GuiHelpers.h"
 #include "Version.h"
 #include "platform/StringTable.h"
+#include "platform/posix/Sys.h"
 #include "ui/AboutDlg.h"
 #include "ui/CategoryList.h"
 #include "ui/DialogLayout.h"
@@ -470,6 +474,56 @@ private slots:
         QCOMPARE(copy.readAll(), damaged);
         window.CloseAndDestroy();
         QVERIFY(QFile::exists(ToQt(kept)));
+    }
+
+    // When the damaged file cannot be kept aside, neither the save after an
+    // edit nor the one at close may replace it with what could be read.
+    void damagedConfigurationThatCannotBeKeptIsNeverSaved() {
+        CreateUserDataFolder();
+        COptions stored = WithCategories({MakeCategory("A"), MakeCategory("B")});
+        stored.m_strConfigPath = ConfigPath();
+        QVERIFY(stored.Save() == SaveStatus::Saved);
+        QFile file(ToQt(ConfigPath()));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.resize(file.size() - 6)); // the categories are read, the last options not
+        const QByteArray damaged = file.readAll();
+        file.close();
+
+        using platform::posix::RealSysCalls;
+        platform::posix::SysCalls calls = RealSysCalls();
+        calls.open = [](const char* path, int flags, mode_t mode) {
+            if (std::string_view(path).find(".damaged") != std::string_view::npos) {
+                errno = EROFS;
+                return -1;
+            }
+            return RealSysCalls().open(path, flags, mode);
+        };
+        CMessageBox::SetNextAnswer(Answer::Ok);
+        std::optional<Window> window;
+        {
+            const platform::posix::ScopedSysCalls fake(calls);
+            window.emplace();
+        }
+        QCOMPARE(AnsweredTexts(),
+                 std::vector<std::string>{
+                     Text(StringId::IDS_CONFIG_LOAD_ERROR) + "\n\nThe damaged file " + ConfigPath() +
+                     " could not be kept aside (Read-only file system). It is left as it "
+                     "is: changes to the configuration are not saved."});
+        QCOMPARE(window->List()->model()->rowCount(), 2);
+        window->ClickRow(0);
+        auto handled = test::HandleNextDialog([](QWidget* modal) {
+            FillEditor(modal, QStringLiteral("Edited"), QStringLiteral("Sorted/Edited"));
+        });
+        window->Click(CSortivoDlg::IdEdit);
+        QVERIFY(*handled);
+        QCOMPARE(window->Cell(0, 0), QStringLiteral("Edited"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), damaged);
+        file.close();
+        window->CloseAndDestroy();
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), damaged);
+        QVERIFY(!QFile::exists(ToQt(ConfigPath() + ".damaged")));
     }
 
     void showOpensTheLogOrSaysItIsMissing() {

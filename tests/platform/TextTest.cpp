@@ -58,6 +58,9 @@ TEST(StringTableTest, TextsAndInsertion) {
     EXPECT_EQ(FormatString(StringId::IDS_READONLY_OVERWRITE, "/t/a b"),
               "File\n /t/a b\nis read-only.\nOverwrite?");
     EXPECT_EQ(FormatMessage("%1 and %1, 100%", "x"), "x and x, 100%");
+    // One pass: a value holding "%2" stays as it is.
+    EXPECT_EQ(FormatMessage("%2 after %1, %3", "a%2", "b"), "b after a%2, %3");
+    EXPECT_EQ(FormatMessage("only %2", "x"), "only %2");
     EXPECT_EQ(LoadString(static_cast<StringId>(999)), "");
 }
 

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "config/Options.h"
+#include "engine/ActivityLog.h"
 #include "engine/Category.h"
 #include "platform/posix/Sys.h"
 #include "support/FileTree.h"
@@ -525,23 +526,92 @@ TEST_F(RunTest, VanishedSourceIsTheFileTheMessageNames) {
 }
 
 TEST_F(RunTest, NamesAreMovedByteExact) {
-    const std::string names[] = {"with  two spaces.txt", "\xc3\x9cml\xc3\xa4ut \xd0\x96.txt",
-                                 "bad\xff\xfe name.txt", "x\x01y.txt"};
-    for (const std::string& name : names) {
-        test::WriteFile(in + "/" + name, name);
+    struct Name {
+        std::string name;
+        std::string logged; // control characters show escaped in the log
+    };
+    const Name names[] = {{"with  two spaces.txt", "with  two spaces.txt"},
+                          {"\xc3\x9cml\xc3\xa4ut \xd0\x96.txt", "\xc3\x9cml\xc3\xa4ut \xd0\x96.txt"},
+                          {"bad\xff\xfe name.txt", "bad\xff\xfe name.txt"},
+                          {"x\x01y.txt", "x\\x01y.txt"}};
+    for (const Name& n : names) {
+        test::WriteFile(in + "/" + n.name, n.name);
     }
     EXPECT_EQ(Run(MakeCategory(ActionMove, out + "/\xe2\x82\xac", "*.txt")), 0);
     Tree expected;
-    for (const std::string& name : names) {
-        expected.push_back(name + "=" + name);
+    for (const Name& n : names) {
+        expected.push_back(n.name + "=" + n.name);
         EXPECT_NE(std::find(log.begin(), log.end(),
-                            "MOVE, OK " + in + "/" + name + " => " + out + "/\xe2\x82\xac/" + name),
+                            "MOVE, OK " + in + "/" + n.logged + " => " + out + "/\xe2\x82\xac/" + n.logged),
                   log.end())
-            << name;
+            << n.name;
     }
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(test::ListTree(out + "/\xe2\x82\xac"), expected);
     EXPECT_EQ(test::ListTree(in), Tree{});
+}
+
+// A name with a line break must not write a line of its own into the log:
+// every file gets exactly one line, with its control characters escaped,
+// and the progress line shows the name the same way.
+TEST_F(RunTest, NamesCannotForgeLogLines) {
+    const std::string forged = "DELETE, OK passwords.kdbx"; // names hold no '/'
+    test::MakeTree(in, {{"a\n" + forged, "A"}, {"b\r" + forged, "B"}, {"c.txt", "C"}});
+    CActivityLog file;
+    std::int32_t limit = 1024;
+    ASSERT_TRUE(file.Open(dir / "sortivo.log", limit));
+    RunContext context = Context();
+    context.writeLog = [&file](std::string_view line) { WriteLogLine(&file, line); };
+    EXPECT_EQ(MakeCategory(ActionDelete, "", "*").Process(in, context), 0);
+    file.Close();
+    EXPECT_EQ(test::ListTree(in), Tree{});
+
+    Tree lines;
+    std::string text = test::ReadFile(dir / "sortivo.log");
+    for (std::size_t end; (end = text.find("\r\n")) != std::string::npos; text.erase(0, end + 2)) {
+        lines.push_back(text.substr(0, end));
+    }
+    EXPECT_EQ(text, "");
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (Tree{"DELETE, OK " + in + "/a\\n" + forged, "DELETE, OK " + in + "/b\\r" + forged,
+                           "DELETE, OK " + in + "/c.txt"}));
+    Tree status = ui.Calls("SetStatusText");
+    std::sort(status.begin(), status.end());
+    EXPECT_EQ(status,
+              (Tree{"SetStatusText(" + in + "/a\\n" + forged + ")",
+                    "SetStatusText(" + in + "/b\\r" + forged + ")", "SetStatusText(" + in + "/c.txt)"}));
+}
+
+// Questions and failure messages name the file as the log does.
+TEST_F(RunTest, NamesInMessagesShowEscaped) {
+    const std::string name = "x\n\x1b[31m.txt";
+    const std::string shown = "x\\n\\x1b[31m.txt";
+    // A read-only target to overwrite.
+    options.m_bOverwrite = 1;
+    test::MakeTree(in, {{name, "NEW"}});
+    test::MakeTree(out, {{name, "OLD"}});
+    fs::permissions(out + "/" + name, fs::perms::owner_read);
+    ui.QueueAnswer(Answer::No);
+    EXPECT_EQ(Run(MakeCategory(ActionCopy, out, "*")), 0);
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    EXPECT_EQ(ui.Messages()[0].text, "File\n " + out + "/" + shown + "\nis read-only.\nOverwrite?");
+    fs::remove_all(out);
+
+    // A copy that fails, and the user stops.
+    fs::permissions(in + "/" + name, fs::perms::none);
+    ui.QueueAnswer(Answer::No);
+    EXPECT_EQ(Run(MakeCategory(ActionCopy, out, "*")), RunErrorCopyFailed);
+    EXPECT_EQ(ui.MessageTexts(), (Tree{"File\n " + out + "/" + shown + "\nis read-only.\nOverwrite?",
+                                       "Error while copying " + in + "/" + shown + "\nContinue?",
+                                       "System error occured while copying file \n" + out + "/" + shown}));
+
+    // A move whose copy fails.
+    log.clear();
+    options.m_bRecycleBin = 1;
+    EXPECT_EQ(Run(MakeCategory(ActionMove, out, "*")), RunErrorMoveCopyFailed);
+    EXPECT_EQ(log, Tree{"System error occured while moving the file. File will not be moved \n"
+                        "Permission denied " +
+                        out + "/" + shown});
 }
 
 // Within one file system a move renames the file (same inode, nothing

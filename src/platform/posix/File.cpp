@@ -90,6 +90,25 @@ WriteResult ReplaceFile(const std::string& path, std::string_view data, unsigned
     return {};
 }
 
+WriteResult CreateNewFile(const std::string& path, std::string_view data, unsigned mode) {
+    UniqueFd fd(posix::Open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, static_cast<mode_t>(mode)));
+    if (!fd) {
+        return Failed(WriteFailure::Create, errno);
+    }
+    int error = 0;
+    if (posix::WriteAll(fd.get(), data.data(), data.size()) != 0 || Sys().fsync(fd.get()) != 0) {
+        error = errno;
+    }
+    if (posix::Close(fd.release()) != 0 && error == 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        Sys().unlink(path.c_str());
+        return Failed(WriteFailure::Write, error);
+    }
+    return {};
+}
+
 bool PathExists(const std::string& path) {
     struct stat st {};
     return !path.empty() && stat(path.c_str(), &st) == 0;
