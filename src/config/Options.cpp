@@ -173,6 +173,14 @@ ConfigLoadResult COptions::LoadUserConfig(ConfigUse use) {
     // between two reads.
     const auto data = platform::ReadWholeFile(source, error);
     if (!data) {
+        // A file that is there but cannot be read (permissions, a disk
+        // error) must not be replaced by defaults on the next save.
+        if (error != ENOENT && source == m_strConfigPath) {
+            result.status = LoadStatus::Damaged;
+            result.maySave = false;
+            result.message = FormatString(StringId::IDS_CONFIG_UNREADABLE, PrintablePath(source),
+                                          platform::ErrorText(error));
+        }
         return result;
     }
     result.status = LoadBytes(*data);

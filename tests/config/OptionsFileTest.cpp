@@ -570,5 +570,25 @@ TEST_F(DamagedUserConfigTest, ReadOnlyUseWritesNothing) {
     EXPECT_EQ(ReadFile(m_config), m_damaged);
 }
 
+// A file that is there but cannot be read is no empty configuration: saving
+// the defaults over it would lose every category.
+TEST_F(DamagedUserConfigTest, UnreadableFileIsNeverSavedOver) {
+    WriteDamaged();
+    fs::permissions(m_config, fs::perms::none);
+    for (const ConfigUse use : {ConfigUse::ReadWrite, ConfigUse::ReadOnly}) {
+        COptions options;
+        const ConfigLoadResult result = options.LoadUserConfig(use);
+        EXPECT_EQ(result.status, LoadStatus::Damaged);
+        EXPECT_FALSE(result.maySave);
+        EXPECT_EQ(result.message,
+                  "The configuration file " + m_config +
+                      " cannot be read (Permission denied). It is left as it is: changes to the "
+                      "configuration are not saved.");
+    }
+    fs::permissions(m_config, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(ReadFile(m_config), m_damaged);
+    EXPECT_FALSE(fs::exists(m_config + ".damaged"));
+}
+
 } // namespace
 } // namespace svo
