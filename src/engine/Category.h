@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@ namespace svo {
 class CArchive;
 struct RunContext;
 struct PassState;
+struct PlannedOperation;
 
 // What a category does with a matching file.
 enum CategoryAction : std::int32_t {
@@ -55,6 +57,11 @@ public:
     // the folder's own files. Throws CMyExeption when the category must stop.
     void ProcessFolder(const std::string& folder, const std::string& mask, const RunContext& context,
                        PassState& pass) const;
+    // What the category does with one matched file, judged on the run's view
+    // of the disk: nothing when the file already is where it belongs. Throws
+    // CMyExeption for a failure that stops the category.
+    [[nodiscard]] std::optional<PlannedOperation> PlanFile(const std::string& source, bool link,
+                                                           const RunContext& context) const;
 
     // Stored forms in the configuration file (defined with the file format).
     void Serialize(CArchive& ar);

@@ -143,6 +143,11 @@ void Undecorate(std::string& name) {
 
 bool MakeUniqueFileName(std::string_view drive, std::string_view folder, std::string_view name,
                         std::string_view extension, std::string& output) {
+    return MakeUniqueFileName(drive, folder, name, extension, output, platform::EntryExists);
+}
+
+bool MakeUniqueFileName(std::string_view drive, std::string_view folder, std::string_view name,
+                        std::string_view extension, std::string& output, const NameTaken& taken) {
     int k = 1;
     std::string stem(name);
     if (stem.find('[') != std::string::npos && stem.find(']') != std::string::npos) {
@@ -159,15 +164,19 @@ bool MakeUniqueFileName(std::string_view drive, std::string_view folder, std::st
         if (k > kLastNumber) {
             return false;
         }
-        if (!platform::EntryExists(output)) {
+        if (!taken(output)) {
             return true;
         }
     }
 }
 
 bool NextFreeName(std::string& path) {
-    const SplitPath taken = SplitFilePath(path);
-    return MakeUniqueFileName(taken.drive, taken.folder, taken.name, taken.extension, path);
+    return NextFreeName(path, platform::EntryExists);
+}
+
+bool NextFreeName(std::string& path, const NameTaken& taken) {
+    const SplitPath parts = SplitFilePath(path);
+    return MakeUniqueFileName(parts.drive, parts.folder, parts.name, parts.extension, path, taken);
 }
 
 bool HasEnoughDiskSpace(std::string folder, std::uint64_t size, IPrompter& prompter) {
@@ -233,7 +242,7 @@ std::optional<std::string> CopyWithProgress(const std::string& source, const std
     options.flushToDisk = flushToDisk;
     if (conflict == NameConflict::NextFreeName) {
         options.replaceExisting = false;
-        options.nextName = NextFreeName;
+        options.nextName = [](std::string& taken) { return NextFreeName(taken); };
     }
     platform::CopyResult result = platform::CopyFileWithProgress(
         source, target,

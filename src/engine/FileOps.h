@@ -6,6 +6,7 @@
 // there is no drive on this system, so the drive part is always empty.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,9 +55,16 @@ void RemoveTrailingBackslashKeepRoot(std::string& path);
 // holds the last name formed.
 [[nodiscard]] bool MakeUniqueFileName(std::string_view drive, std::string_view folder, std::string_view name,
                                       std::string_view extension, std::string& output);
+// The same with another judge of which names are taken (a planned run's
+// view of the disk).
+using NameTaken = std::function<bool(const std::string& path)>;
+[[nodiscard]] bool MakeUniqueFileName(std::string_view drive, std::string_view folder, std::string_view name,
+                                      std::string_view extension, std::string& output,
+                                      const NameTaken& taken);
 // MakeUniqueFileName for a whole path: the path becomes the free name; on
 // failure it holds the last name formed.
 [[nodiscard]] bool NextFreeName(std::string& path);
+[[nodiscard]] bool NextFreeName(std::string& path, const NameTaken& taken);
 
 // Whether the volume holding the folder has at least size bytes free for
 // the calling user (no margin; size 0 always passes). A failed query shows

@@ -9,6 +9,7 @@
 #include "engine/ActivityLog.h"
 #include "engine/Category.h"
 #include "engine/FileOps.h"
+#include "engine/Plan.h"
 #include "engine/PrintablePath.h"
 #include "engine/Progress.h"
 #include "engine/Prompt.h"
@@ -17,6 +18,7 @@
 #include "engine/Wildcard.h"
 #include "platform/Copy.h"
 #include "platform/Directory.h"
+#include "platform/Environment.h"
 #include "platform/File.h"
 #include "platform/StringTable.h"
 
@@ -41,21 +43,10 @@ std::uint64_t SourceSize(const std::string& path) {
 }
 
 // Whether two paths name the same file (same device and inode).
-bool SameFile(const std::string& a, const std::string& b) {
+bool SameFile(IFileView& view, const std::string& a, const std::string& b) {
     platform::FileId idA, idB;
-    return platform::GetFileId(a, idA) && platform::GetFileId(b, idB) && idA == idB;
+    return view.Identity(a, true, idA) && view.Identity(b, true, idB) && idA == idB;
 }
-
-// What one matched file needs: where it comes from and where it goes, and
-// what is known of both from the checks before the action.
-struct FileJob {
-    std::string source;
-    std::string target; // becomes the name the file finally took
-    std::uint64_t size = 0;
-    bool link = false;           // the source is a symbolic link, handled as one
-    bool overwrites = false;     // an existing file is to be overwritten
-    bool targetIsSource = false; // ... and it is the source itself
-};
 
 enum class Transfer { Failed, Copied, Renamed };
 
@@ -63,45 +54,56 @@ enum class Transfer { Failed, Copied, Renamed };
 // is taken at the moment of the rename (another program writing there).
 constexpr int kRenameRetries = 100;
 
-// The actions on one matched file.
-class Pass {
+// Carries out planned operations on the disk: creates the folders, asks the
+// questions, shows the progress, writes the log lines.
+class CExecutor final : public IOperationSink {
 public:
-    explicit Pass(const RunContext& context) : m_ctx(context) {}
+    explicit CExecutor(const RunContext& context) : m_ctx(context) {}
 
-    void Delete(const std::string& source) const;
-    // True when the file was copied or moved to job.target.
-    bool Copy(FileJob& job) const;
-    bool Move(FileJob& job) const;
+    bool Perform(PlannedOperation& op, std::vector<std::string>& created) override;
+    void SweepAbandonedCopy(const std::string& path) override {
+        platform::RemoveAbandonedCopyTemporary(path);
+    }
 
 private:
+    void Delete(const PlannedOperation& op) const;
+    // True when the file was copied or moved to op.target.
+    bool Copy(PlannedOperation& op) const;
+    bool Move(PlannedOperation& op) const;
     // The read-only question for an existing target; false: skip the file.
-    bool MayOverwrite(const FileJob& job) const;
+    bool MayOverwrite(const PlannedOperation& op) const;
     // Copies (or for a move, renames) with the per-file bar shown; throws
     // when the user cancelled.
-    Transfer CopyShowingProgress(FileJob& job, bool forMove) const;
+    Transfer CopyShowingProgress(PlannedOperation& op, bool forMove) const;
     enum class Rename { Done, Failed, OtherVolume };
     // A move inside one file system: the file is renamed, no data copied.
     // Without overwrite a name taken meanwhile gives way to the next free one.
-    Rename RenameInPlace(FileJob& job, CopyProgressData& data) const;
+    Rename RenameInPlace(PlannedOperation& op, CopyProgressData& data) const;
     bool DeleteSource(const std::string& source) const;
+    void Count(int RunStats::*counter) const {
+        if (m_ctx.stats) {
+            ++(m_ctx.stats->*counter);
+        }
+    }
 
     const RunContext& m_ctx;
 };
 
-bool Pass::MayOverwrite(const FileJob& job) const {
-    if (!job.overwrites || !IsReadOnlyFile(job.target)) {
+bool CExecutor::MayOverwrite(const PlannedOperation& op) const {
+    if (!op.overwrites || !IsReadOnlyFile(op.target)) {
         return true;
     }
-    const Message question{FormatString(StringId::IDS_READONLY_OVERWRITE, PrintablePath(job.target)),
+    const Message question{FormatString(StringId::IDS_READONLY_OVERWRITE, PrintablePath(op.target)),
                            Buttons::YesNo, Icon::Question};
     if (m_ctx.prompter->Ask(question) != Answer::Yes) {
+        Count(&RunStats::skipped);
         return false;
     }
-    ClearReadOnly(job.target);
+    ClearReadOnly(op.target);
     return true;
 }
 
-bool Pass::DeleteSource(const std::string& source) const {
+bool CExecutor::DeleteSource(const std::string& source) const {
     if (m_ctx.options->m_bRecycleBin) {
         return DeleteToRecycleBin(source) == 0;
     }
@@ -109,15 +111,15 @@ bool Pass::DeleteSource(const std::string& source) const {
     return platform::DeleteFile(source, error);
 }
 
-Pass::Rename Pass::RenameInPlace(FileJob& job, CopyProgressData& data) const {
+CExecutor::Rename CExecutor::RenameInPlace(PlannedOperation& op, CopyProgressData& data) const {
     // A Cancel that is already waiting stops the move before anything changes.
-    if (CopyProgressRoutine(job.size, 0, data) == CopyProgressAnswer::Cancel) {
+    if (CopyProgressRoutine(0, 0, data) == CopyProgressAnswer::Cancel) {
         return Rename::Failed;
     }
     const bool replace = m_ctx.options->m_bOverwrite != 0;
     int error = 0;
     for (int attempt = 0; attempt <= kRenameRetries; ++attempt) {
-        if (platform::RenameFile(job.source, job.target, replace, error)) {
+        if (platform::RenameFile(op.source, op.target, replace, error)) {
             return Rename::Done;
         }
         // Only another file system makes the copy do the move; any other
@@ -125,14 +127,14 @@ Pass::Rename Pass::RenameInPlace(FileJob& job, CopyProgressData& data) const {
         if (error == EXDEV) {
             return Rename::OtherVolume;
         }
-        if (error != EEXIST || replace || !NextFreeName(job.target)) {
+        if (error != EEXIST || replace || !NextFreeName(op.target)) {
             break;
         }
     }
     return Rename::Failed;
 }
 
-Transfer Pass::CopyShowingProgress(FileJob& job, bool forMove) const {
+Transfer CExecutor::CopyShowingProgress(PlannedOperation& op, bool forMove) const {
     CopyProgressData data;
     data.dialog = m_ctx.progress;
     data.aborted = false;
@@ -141,8 +143,8 @@ Transfer Pass::CopyShowingProgress(FileJob& job, bool forMove) const {
     // target that is the source itself goes to the copy, which refuses it. A
     // link is made anew at the target, so that a relative one still leads to
     // its file.
-    const bool rename = forMove && !m_ctx.options->m_bRecycleBin && !job.targetIsSource && !job.link;
-    const Rename renamed = rename ? RenameInPlace(job, data) : Rename::OtherVolume;
+    const bool rename = forMove && !m_ctx.options->m_bRecycleBin && !op.targetIsSource && !op.link;
+    const Rename renamed = rename ? RenameInPlace(op, data) : Rename::OtherVolume;
     Transfer result = Transfer::Failed;
     if (renamed == Rename::Done) {
         result = Transfer::Renamed;
@@ -150,8 +152,8 @@ Transfer Pass::CopyShowingProgress(FileJob& job, bool forMove) const {
         const NameConflict conflict =
             m_ctx.options->m_bOverwrite ? NameConflict::Replace : NameConflict::NextFreeName;
         if (std::optional<std::string> taken =
-                CopyWithProgress(job.source, job.target, data, conflict, forMove)) {
-            job.target = std::move(*taken);
+                CopyWithProgress(op.source, op.target, data, conflict, forMove)) {
+            op.target = std::move(*taken);
             result = Transfer::Copied;
         }
     }
@@ -163,70 +165,102 @@ Transfer Pass::CopyShowingProgress(FileJob& job, bool forMove) const {
     return result;
 }
 
-bool Pass::Copy(FileJob& job) const {
-    if (!MayOverwrite(job)) {
+bool CExecutor::Copy(PlannedOperation& op) const {
+    if (!MayOverwrite(op)) {
         return false;
     }
-    if (CopyShowingProgress(job, false) != Transfer::Failed) {
-        m_ctx.WriteLog(logline::CopyOk(job.source, job.target));
+    if (CopyShowingProgress(op, false) != Transfer::Failed) {
+        m_ctx.WriteLog(logline::CopyOk(op.source, op.target));
+        Count(&RunStats::copied);
         return true;
     }
     const std::string reason = GetSystemErrorText("");
-    const std::string line = logline::CopyFailed(job.source, job.target, reason);
-    const Message question{FormatString(StringId::IDS_COPY_ERROR_CONTINUE, PrintablePath(job.source)),
+    const std::string line = logline::CopyFailed(op.source, op.target, reason);
+    const Message question{FormatString(StringId::IDS_COPY_ERROR_CONTINUE, PrintablePath(op.source)),
                            Buttons::YesNo, Icon::Warning};
     if (m_ctx.prompter->Ask(question) != Answer::Yes) {
-        Fail(RunErrorCopyFailed, PrintablePath(job.target));
+        Fail(RunErrorCopyFailed, PrintablePath(op.target));
     }
     m_ctx.WriteLog(line);
+    Count(&RunStats::failedFiles);
     return false;
 }
 
-bool Pass::Move(FileJob& job) const {
-    if (!MayOverwrite(job)) {
+bool CExecutor::Move(PlannedOperation& op) const {
+    if (!MayOverwrite(op)) {
         return false;
     }
-    const Transfer transfer = CopyShowingProgress(job, true);
+    const Transfer transfer = CopyShowingProgress(op, true);
     if (transfer == Transfer::Failed) {
         // A source that is gone (another program moved it) is the file the
         // message must name; otherwise it is the target that failed.
-        const bool sourceGone = !platform::EntryExists(job.source);
-        const std::string reason = GetSystemErrorText(PrintablePath(sourceGone ? job.source : job.target));
+        const bool sourceGone = !platform::EntryExists(op.source);
+        const std::string reason = GetSystemErrorText(PrintablePath(sourceGone ? op.source : op.target));
         if (reason.empty()) {
             Fail(RunErrorNoSystemText);
         }
         Fail(RunErrorMoveCopyFailed, reason);
     }
-    if (transfer == Transfer::Copied && !platform::EntryExists(job.target)) {
-        Fail(RunErrorCopyFailed, PrintablePath(job.target));
+    if (transfer == Transfer::Copied && !platform::EntryExists(op.target)) {
+        Fail(RunErrorCopyFailed, PrintablePath(op.target));
     }
-    if (transfer == Transfer::Renamed || DeleteSource(job.source)) {
-        m_ctx.WriteLog(logline::MoveOk(job.source, job.target));
+    if (transfer == Transfer::Renamed || DeleteSource(op.source)) {
+        m_ctx.WriteLog(logline::MoveOk(op.source, op.target));
+        Count(&RunStats::moved);
     } else {
-        m_ctx.WriteLog(logline::MoveNotDeleted(job.source, job.target, GetSystemErrorText("")));
+        m_ctx.WriteLog(logline::MoveNotDeleted(op.source, op.target, GetSystemErrorText("")));
+        Count(&RunStats::failedFiles);
     }
     return true;
 }
 
-void Pass::Delete(const std::string& source) const {
-    if (DeleteSource(source)) {
-        m_ctx.WriteLog(logline::DeleteOk(source));
+void CExecutor::Delete(const PlannedOperation& op) const {
+    if (DeleteSource(op.source)) {
+        m_ctx.WriteLog(logline::DeleteOk(op.source));
+        Count(&RunStats::deleted);
     } else {
-        m_ctx.WriteLog(logline::DeleteFailed(source, GetSystemErrorText("")));
+        m_ctx.WriteLog(logline::DeleteFailed(op.source, GetSystemErrorText("")));
+        Count(&RunStats::failedFiles);
     }
 }
 
-// Remembers the identities of what a pass made, so that it leaves them be.
-void Remember(std::set<platform::FileId>& ids, const std::string& path, bool followLinks) {
+bool CExecutor::Perform(PlannedOperation& op, std::vector<std::string>& created) {
+    if (op.action == ActionDelete) {
+        Delete(op);
+        return false;
+    }
+    const SplitPath parts = SplitFilePath(op.target);
+    std::string folder = parts.drive + parts.folder;
+    RemoveTrailingBackslashKeepRoot(folder);
+    // A file of that name is no folder to put files into.
+    if (!CreateFolderTree(folder, &created) || !platform::IsDirectory(folder)) {
+        Fail(RunErrorCreateFailed, PrintablePath(folder));
+    }
+    const std::uint64_t size = op.link ? 0 : SourceSize(op.source);
+    if (!HasEnoughDiskSpace(folder, size, *m_ctx.prompter)) {
+        Fail(RunErrorNoSpace, PrintablePath(op.target));
+    }
+    switch (op.action) {
+    case ActionCopy:
+        return Copy(op);
+    case ActionMove:
+        return Move(op);
+    default:
+        Fail(RunErrorUnknownAction, PrintablePath(op.target));
+    }
+}
+
+// Remembers the identity of what a pass made, so that it leaves it be.
+void Remember(IFileView& view, std::set<platform::FileId>& ids, const std::string& path) {
     platform::FileId id;
-    if (followLinks ? platform::GetFileId(path, id) : platform::GetEntryId(path, id)) {
+    if (view.Identity(path, false, id)) {
         ids.insert(id);
     }
 }
 
-bool Contains(const std::set<platform::FileId>& ids, const std::string& path, bool followLinks) {
+bool Contains(IFileView& view, const std::set<platform::FileId>& ids, const std::string& path) {
     platform::FileId id;
-    return (followLinks ? platform::GetFileId(path, id) : platform::GetEntryId(path, id)) && ids.contains(id);
+    return view.Identity(path, false, id) && ids.contains(id);
 }
 
 } // namespace
@@ -262,16 +296,33 @@ std::string ComposeRunErrorMessage(const CMyExeption& error) {
 }
 
 std::int32_t CCategory::Process(std::string folder, const RunContext& context) const {
+    // A real run plans on the disk itself and carries out each operation at
+    // once.
+    CDiskView disk;
+    CExecutor executor(context);
+    RunContext run = context;
+    if (!run.view) {
+        run.view = &disk;
+    }
+    if (!run.sink) {
+        run.sink = &executor;
+    }
     try {
         for (const std::string& mask : GetMaskList()) {
             PassState pass;
-            Remember(pass.walked, folder, true);
-            ProcessFolder(folder, mask, context, pass);
+            platform::FileId root;
+            if (run.view->Identity(folder, true, root)) {
+                pass.walked.insert(root);
+            }
+            ProcessFolder(folder, mask, run, pass);
         }
     } catch (const CMyExeption& error) {
         const std::string message = ComposeRunErrorMessage(error);
         context.ShowUnlessQuiet({message, Buttons::Ok, Icon::Error});
         context.WriteLog(message);
+        if (context.stats) {
+            ++context.stats->failedCategories;
+        }
         return error.m_nCode;
     }
     return 0;
@@ -279,21 +330,21 @@ std::int32_t CCategory::Process(std::string folder, const RunContext& context) c
 
 void CCategory::ProcessFolder(const std::string& folder, const std::string& mask, const RunContext& context,
                               PassState& state) const {
-    platform::DirEntry entry;
+    IFileView& view = *context.view;
     if (context.options->m_bSubfolders) {
         // The subfolders as they are now. Links to folders are not followed:
         // a link can lead out of the tree being tidied, or back into it.
         std::vector<std::string> subfolders;
-        for (platform::DirectoryReader reader(folder); reader.Next(entry);) {
+        view.List(folder, [&](platform::DirEntry& entry) {
             if (entry.kind == platform::EntryKind::Folder && !entry.link && entry.name != "." &&
                 entry.name != "..") {
                 subfolders.push_back(std::move(entry.name));
             }
-        }
+        });
         for (const std::string& name : subfolders) {
             const std::string path = JoinPath(folder, name);
             platform::FileId id;
-            if (platform::GetEntryId(path, id) && !state.createdFolders.contains(id) &&
+            if (view.Identity(path, false, id) && !state.createdFolders.contains(id) &&
                 state.walked.insert(id).second) {
                 ProcessFolder(path, mask, context, state);
             }
@@ -303,29 +354,28 @@ void CCategory::ProcessFolder(const std::string& folder, const std::string& mask
     const bool regExp = UsesRegExp();
     std::optional<CRegExp> compiled; // compiled at the first file: a folder without files never fails
     CRegExpMatch match;
-    const Pass pass(context);
-    for (platform::DirectoryReader reader(folder); reader.Next(entry);) {
+    view.List(folder, [&](const platform::DirEntry& entry) {
         if (entry.kind == platform::EntryKind::File && platform::IsCopyTemporaryName(entry.name)) {
             // A copy in progress is not a file to sort; one a killed run left
             // behind is swept.
-            platform::RemoveAbandonedCopyTemporary(JoinPath(folder, entry.name));
-            continue;
+            context.sink->SweepAbandonedCopy(JoinPath(folder, entry.name));
+            return;
         }
         if (!regExp && !MatchWildcard(mask, entry.name)) {
-            continue;
+            return;
         }
         if (context.progress->TakeCancelRequest()) {
             Fail(RunErrorAborted);
         }
         if (entry.name == "." || entry.name == "..") {
-            continue;
+            return;
         }
         const std::string source = JoinPath(folder, entry.name);
         context.progress->SetStatusText(PrintablePath(source));
         // Folders are walked, not handled; devices, pipes and dangling links
         // hold nothing to copy. What this pass put in place is done.
-        if (entry.kind != platform::EntryKind::File || Contains(state.placedFiles, source, false)) {
-            continue;
+        if (entry.kind != platform::EntryKind::File || Contains(view, state.placedFiles, source)) {
+            return;
         }
         const SplitPath parts = SplitFilePath(source);
         if (regExp) {
@@ -336,59 +386,66 @@ void CCategory::ProcessFolder(const std::string& folder, const std::string& mask
                 }
             }
             if (!compiled->Match(parts.name + parts.extension, match)) {
-                continue;
+                return;
             }
         }
-        if (m_nAction == ActionDelete) {
-            pass.Delete(source);
-            continue;
+        std::optional<PlannedOperation> op = PlanFile(source, entry.link, context);
+        if (!op) {
+            return;
         }
-        FileJob job{source, {}};
-        job.link = entry.link;
-        std::string targetFolder;
         std::vector<std::string> created;
-        const bool expanded =
-            ExpandTargetFolder(*this, source, *context.options, context.rootFolder, targetFolder, &created);
+        const bool placed = context.sink->Perform(*op, created);
         for (const std::string& made : created) {
-            Remember(state.createdFolders, made, false);
-        }
-        if (!expanded) {
-            Fail(RunErrorCreateFailed, PrintablePath(targetFolder));
-        }
-        job.target = JoinPath(targetFolder, parts.name + parts.extension);
-        if (platform::EntryExists(job.target)) {
-            job.targetIsSource = SameFile(source, job.target);
-            if (context.options->m_bOverwrite) {
-                job.overwrites = true;
-            } else if (job.targetIsSource) {
-                continue; // the file already is where this category puts it
-            } else {
-                if (!NextFreeName(job.target)) {
-                    Fail(RunErrorCreateFailed, PrintablePath(job.target));
-                }
-                job.targetIsSource = false;
-            }
-        }
-        job.size = job.link ? 0 : SourceSize(source);
-        const SplitPath targetParts = SplitFilePath(job.target);
-        if (!HasEnoughDiskSpace(targetParts.drive + targetParts.folder, job.size, *context.prompter)) {
-            Fail(RunErrorNoSpace, PrintablePath(job.target));
-        }
-        bool placed = false;
-        switch (m_nAction) {
-        case ActionCopy:
-            placed = pass.Copy(job);
-            break;
-        case ActionMove:
-            placed = pass.Move(job);
-            break;
-        default:
-            Fail(RunErrorUnknownAction, PrintablePath(job.target));
+            Remember(view, state.createdFolders, made);
         }
         if (placed) {
-            Remember(state.placedFiles, job.target, false);
+            Remember(view, state.placedFiles, op->target);
+        }
+    });
+}
+
+std::optional<PlannedOperation> CCategory::PlanFile(const std::string& source, bool link,
+                                                    const RunContext& context) const {
+    IFileView& view = *context.view;
+    PlannedOperation op;
+    op.category = m_strName;
+    op.action = m_nAction;
+    op.source = source;
+    op.link = link;
+    op.toTrash = context.options->m_bRecycleBin != 0;
+    if (m_nAction == ActionDelete) {
+        return op;
+    }
+    std::string targetFolder = BuildTargetFolder(*this, source, *context.options, context.rootFolder,
+                                                 platform::Now(), view.ContentPath(source));
+    if (targetFolder.empty()) {
+        Fail(RunErrorCreateFailed);
+    }
+    for (std::string folder = targetFolder; !view.Exists(folder);) {
+        op.foldersToCreate.insert(op.foldersToCreate.begin(), folder);
+        const std::size_t slash = folder.rfind('/');
+        if (slash == std::string::npos || slash == 0) {
+            break;
+        }
+        folder.resize(slash);
+    }
+    op.target = JoinPath(targetFolder, SplitFilePath(source).name + SplitFilePath(source).extension);
+    if (view.Exists(op.target)) {
+        op.targetIsSource = SameFile(view, source, op.target);
+        if (context.options->m_bOverwrite) {
+            op.overwrites = true;
+            op.asksReadOnly = view.IsReadOnly(op.target);
+        } else if (op.targetIsSource) {
+            return std::nullopt; // the file already is where this category puts it
+        } else {
+            if (!NextFreeName(op.target, [&view](const std::string& path) { return view.Exists(path); })) {
+                Fail(RunErrorCreateFailed, PrintablePath(op.target));
+            }
+            op.renamed = true;
+            op.targetIsSource = false;
         }
     }
+    return op;
 }
 
 } // namespace svo

@@ -51,6 +51,21 @@ public:
 // The message the user sees for a failure.
 [[nodiscard]] std::string ComposeRunErrorMessage(const CMyExeption& error);
 
+class IFileView;
+class IOperationSink;
+
+// What a run did, file by file, for its summary.
+struct RunStats {
+    int copied = 0;
+    int moved = 0;
+    int deleted = 0;
+    int skipped = 0;     // a read-only target the user would not overwrite
+    int failedFiles = 0; // logged as failed (or, for a move, the source left behind)
+    int failedCategories = 0;
+
+    bool operator==(const RunStats&) const = default;
+};
+
 // Everything one run hands to the categories. The front end owns the
 // progress window and the prompter; the driver owns the log.
 struct RunContext {
@@ -65,6 +80,13 @@ struct RunContext {
     std::function<void(const Message& message)> quietMessage;
     // The folder the run tidies: relative target templates start there.
     std::string rootFolder;
+    // What the walk sees and what takes the planned operations: the disk and
+    // the executor when empty (a real run), a view with the plan laid over
+    // it and a recorder for a dry run.
+    IFileView* view = nullptr;
+    IOperationSink* sink = nullptr;
+    // Counted when given.
+    RunStats* stats = nullptr;
 
     void WriteLog(std::string_view line) const {
         if (writeLog) {

@@ -5,6 +5,7 @@
 #include <climits>
 #include <ctime>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "config/Options.h"
@@ -249,7 +250,9 @@ void CleanPathChars(std::string& text, CleanMode mode) {
 }
 
 std::string BuildTargetFolder(const CCategory& category, const std::string& sourcePath,
-                              const COptions& options, const std::string& processFolder, std::int64_t now) {
+                              const COptions& options, const std::string& processFolder, std::int64_t now,
+                              const std::string& contentPath) {
+    const std::string& content = contentPath.empty() ? sourcePath : contentPath;
     TagValueSet values;
 
     // Path values.
@@ -259,33 +262,46 @@ std::string BuildTargetFolder(const CCategory& category, const std::string& sour
     std::string sourceFolder = parts.folder;
     RemoveTrailingBackslashKeepRoot(sourceFolder);
     values[Path] = sourceFolder.starts_with('/') ? sourceFolder.substr(1) : sourceFolder;
-
-    // Media values, then the placeholders of those the file did not give.
-    if (text::EqualsNoCaseAscii(values[Ext], "mp3")) {
-        ReadMp3Values(sourcePath, values);
-    }
-    if (text::EqualsNoCaseAscii(values[Ext], "jpg") || text::EqualsNoCaseAscii(values[Ext], "jpeg")) {
-        ReadJpegValues(sourcePath, options, values);
-    }
-    for (std::size_t i = 0; i < kMediaTagCount; ++i) {
-        if (values[i].empty()) {
-            values[i] = kMediaTagPlaceholders[i];
-        }
-    }
-
-    // Time values; a last-write time before 1970 counts as missing.
-    if (const auto written = platform::LastWriteTime(sourcePath); written && *written >= 0) {
-        SetTimeValues(values, Date, *written, options);
-    }
     SetTimeValues(values, CurDate, now, options);
 
-    for (std::size_t i = 0; i < kMediaTagCount; ++i) {
-        CleanPathChars(values[i], CleanMode::Name);
-    }
+    // The file is read only for the tags the text still holds when their
+    // turn comes (a value put in by an earlier tag counts too).
+    const auto readMedia = [&] {
+        if (text::EqualsNoCaseAscii(values[Ext], "mp3")) {
+            ReadMp3Values(content, values);
+        }
+        if (text::EqualsNoCaseAscii(values[Ext], "jpg") || text::EqualsNoCaseAscii(values[Ext], "jpeg")) {
+            ReadJpegValues(content, options, values);
+        }
+        // The placeholders for what the file did not give.
+        for (std::size_t i = 0; i < kMediaTagCount; ++i) {
+            if (values[i].empty()) {
+                values[i] = kMediaTagPlaceholders[i];
+            }
+            CleanPathChars(values[i], CleanMode::Name);
+        }
+    };
+    const auto readTime = [&] {
+        // A last-write time before 1970 counts as missing.
+        if (const auto written = platform::LastWriteTime(content); written && *written >= 0) {
+            SetTimeValues(values, Date, *written, options);
+        }
+    };
+    bool mediaRead = false;
+    bool timeRead = false;
 
     MarkedText marked;
     marked.Append(category.m_strTargetFolder, false);
     for (std::size_t i = 0; i < TagCount; ++i) {
+        if (marked.text.find(kTargetFolderTags[i]) == std::string::npos) {
+            continue;
+        }
+        if (i < kMediaTagCount && !std::exchange(mediaRead, true)) {
+            readMedia();
+        }
+        if (i >= Date && i <= Day && !std::exchange(timeRead, true)) {
+            readTime();
+        }
         ReplaceTag(marked, kTargetFolderTags[i], values[i]);
     }
     DefuseDotComponents(marked);

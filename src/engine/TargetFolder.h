@@ -59,10 +59,12 @@ void CleanPathChars(std::string& text, CleanMode mode);
 // The expanded, cleaned target folder for the source file, without creating
 // it. A template that is not an absolute path is taken relative to the
 // folder being processed. Empty when the template expands to nothing. The
-// current time is passed in (seconds since 1970 UTC).
+// current time is passed in (seconds since 1970 UTC). The file's tags and
+// times are read from contentPath when one is given (in a planned run the
+// file may not be at its path yet), and only for the tags the template uses.
 [[nodiscard]] std::string BuildTargetFolder(const CCategory& category, const std::string& sourcePath,
                                             const COptions& options, const std::string& processFolder,
-                                            std::int64_t now);
+                                            std::int64_t now, const std::string& contentPath = {});
 
 // Builds the target folder with the clock read now, creates it with its
 // missing parents and stores it in targetFolder. True when the folder exists
