@@ -42,9 +42,11 @@ MountNamespace Enter() {
         const gid_t gid = getegid();
         if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
             const int error = errno;
-            return {false, Failure(error == EINVAL ? "no user namespace (the process has threads already)"
-                                                   : "no user namespace",
-                                   error)};
+            const char* why = error == EINVAL   ? " (the process has threads already)"
+                              : error == ENOSPC ? " (sysctl user.max_user_namespaces is 0 or reached)"
+                              : error == EPERM  ? " (unprivileged user namespaces are switched off)"
+                                                : "";
+            return {false, Failure(std::string("no user namespace") + why, error)};
         }
         // The group map needs setgroups refused first.
         if (!WriteProcFile("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1") ||
