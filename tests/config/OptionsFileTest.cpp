@@ -2,7 +2,6 @@
 #include <filesystem>
 #include <random>
 #include <string>
-#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -12,6 +11,7 @@
 #include "platform/StringTable.h"
 #include "platform/posix/Sys.h"
 #include "support/TempDir.h"
+#include "support/Tmpfs.h"
 
 namespace svo {
 namespace {
@@ -377,15 +377,11 @@ TEST_F(FailedSaveTest, DiskFullInTheMiddle) {
 }
 
 TEST_F(FailedSaveTest, SmallFullTmpfs) {
-    TempDir mountPoint("mnt");
-    if (mount("tmpfs", mountPoint.path().c_str(), "tmpfs", 0, "size=16k") != 0) {
-        GTEST_SKIP() << "cannot mount a tmpfs here";
+    const test::Tmpfs disk("size=16k");
+    if (!disk.mounted()) {
+        GTEST_SKIP() << disk.reason();
     }
-    struct Unmount {
-        std::string path;
-        ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
-    } unmount{mountPoint.path()};
-    const std::string cfg = mountPoint / "sortivo.cfg";
+    const std::string cfg = disk / "sortivo.cfg";
     COptions small;
     small.m_strConfigPath = cfg;
     ASSERT_EQ(small.Save(), SaveStatus::Saved);

@@ -1,12 +1,17 @@
 // sortivo-cli killed at random moments of a move category, then started
 // again: after every kill each file exists at least once, complete, at its
 // source or its target; the last run, left to finish, moves everything.
+// The kill moments come from a seed, printed with every failure; the
+// environment variable SORTIVO_KILL_SEED sets it to replay a failed run.
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <limits>
+#include <optional>
 #include <random>
 #include <sys/wait.h>
 #include <thread>
@@ -40,6 +45,22 @@ pid_t Start(const std::string& folder) {
     return pid;
 }
 
+// The seed of the kill moments: SORTIVO_KILL_SEED when set, else a fresh one;
+// nothing when the variable holds no number.
+std::optional<unsigned> KillSeed() {
+    const char* text = std::getenv("SORTIVO_KILL_SEED");
+    if (text == nullptr || *text == '\0') {
+        return std::random_device{}();
+    }
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long value = std::strtoul(text, &end, 10);
+    if (errno != 0 || *end != '\0' || *text == '-' || value > std::numeric_limits<unsigned>::max()) {
+        return std::nullopt;
+    }
+    return static_cast<unsigned>(value);
+}
+
 int Wait(pid_t pid) {
     int status = 0;
     waitpid(pid, &status, 0);
@@ -56,8 +77,14 @@ class KillTest : public testing::TestWithParam<Case> {};
 
 TEST_P(KillTest, EveryFileSurvivesAKillAtAnyMoment) {
     const Case& c = GetParam();
+    const std::optional<unsigned> seed = KillSeed();
+    ASSERT_TRUE(seed) << "SORTIVO_KILL_SEED must be a number, not " << std::getenv("SORTIVO_KILL_SEED");
+    SCOPED_TRACE("seed " + std::to_string(*seed) + " (SORTIVO_KILL_SEED=" + std::to_string(*seed) +
+                 " replays it)");
+    std::printf("seed %u\n", *seed);
+    std::fflush(stdout); // also there when the test is killed for taking too long
     test::Tmpfs volume("size=256m");
-    if (!volume.mounted()) {
+    if (c.otherVolume && !volume.mounted()) {
         GTEST_SKIP() << volume.reason();
     }
     test::TempDir dir;
@@ -93,15 +120,17 @@ TEST_P(KillTest, EveryFileSurvivesAKillAtAnyMoment) {
     files = {};
     files.Make(in, 40, 256 * 1024, 6u << 20);
     const std::vector<fs::path> roots{in, fs::path(target), trash / "files"};
-    const unsigned seed = std::random_device{}();
-    SCOPED_TRACE("seed " + std::to_string(seed) + ", run of " + std::to_string(span.count()) + " us");
-    std::mt19937 random(seed);
-    std::uniform_int_distribution<long> moment(0, span.count() / 2);
+    SCOPED_TRACE("run of " + std::to_string(span.count()) + " us");
+    // Moments as parts of the measured run, so that a replay on a faster or
+    // slower machine kills at the same points of the run.
+    std::mt19937 random(*seed);
+    std::uniform_real_distribution<double> part(0.0, 0.5);
     constexpr int kKills = 15;
     int killed = 0;
     for (int i = 0; i < kKills; ++i) {
         const pid_t pid = Start(in);
-        std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+        std::this_thread::sleep_for(
+            std::chrono::microseconds(static_cast<long>(part(random) * static_cast<double>(span.count()))));
         kill(pid, SIGKILL);
         killed += Wait(pid) == 128 + SIGKILL ? 1 : 0;
         const std::vector<std::string> problems = files.Check(roots, true);

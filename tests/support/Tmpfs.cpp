@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sched.h>
+#include <string>
 #include <sys/mount.h>
 #include <unistd.h>
 #include <vector>
@@ -12,30 +13,70 @@ namespace svo::test {
 
 namespace {
 
-// Once per process: a private copy of the mount table.
-bool EnterOwnMountNamespace(std::string& reason) {
-    static int error = -1;
-    if (error < 0) {
-        error = 0;
-        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-            error = errno;
+std::string Failure(const std::string& what, int error) {
+    return what + ": " + std::strerror(error);
+}
+
+bool WriteProcFile(const char* path, const std::string& text) {
+    const int fd = open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return written;
+}
+
+MountNamespace Enter() {
+    if (unshare(CLONE_NEWNS) != 0) {
+        if (errno != EPERM) {
+            return {false, Failure("no mount namespace", errno)};
+        }
+        // An ordinary user. Inside the user namespace the process keeps its
+        // ids, so the files it makes, the trash folders named after its id
+        // and the programs it starts (which run without any privilege) are
+        // the same as outside; only this process may mount.
+        const uid_t uid = geteuid();
+        const gid_t gid = getegid();
+        if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
+            const int error = errno;
+            const char* why = error == EINVAL   ? " (the process has threads already)"
+                              : error == ENOSPC ? " (sysctl user.max_user_namespaces is 0 or reached)"
+                              : error == EPERM  ? " (unprivileged user namespaces are switched off)"
+                                                : "";
+            return {false, Failure(std::string("no user namespace") + why, error)};
+        }
+        // The group map needs setgroups refused first.
+        if (!WriteProcFile("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1") ||
+            !WriteProcFile("/proc/self/setgroups", "deny") ||
+            !WriteProcFile("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1")) {
+            return {false, Failure("cannot map the user into its namespace", errno)};
         }
     }
-    if (error != 0) {
-        reason = std::string("no mount namespace: ") + std::strerror(error);
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        return {false, Failure("cannot make the mounts private", errno)};
     }
-    return error == 0;
+    return {true, {}};
 }
 
 } // namespace
 
+const MountNamespace& EnterPrivateMountNamespace() {
+    static const MountNamespace state = Enter();
+    return state;
+}
+
 Tmpfs::Tmpfs(std::string_view options) : m_path(m_dir.path().string()) {
-    if (!EnterOwnMountNamespace(m_reason)) {
+    const MountNamespace& own = EnterPrivateMountNamespace();
+    if (!own.entered) {
+        m_reason = own.reason;
         return;
     }
     const std::string data(options);
     if (mount("tmpfs", m_path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, data.c_str()) != 0) {
-        m_reason = std::string("mounting a tmpfs was refused: ") + std::strerror(errno);
+        m_reason = Failure("mounting a tmpfs was refused", errno);
         return;
     }
     m_mounted = true;

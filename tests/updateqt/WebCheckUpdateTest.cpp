@@ -24,16 +24,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A small file system for the full-disk test, mounted while the process
-// still has one thread (a mount namespace of its own needs that).
-test::Tmpfs* g_smallDisk = nullptr;
-
 // The download needs an application object; the busy cursor a GUI one.
 class QtApplication : public testing::Environment {
 public:
     void SetUp() override {
-        m_smallDisk = std::make_unique<test::Tmpfs>("size=64k");
-        g_smallDisk = m_smallDisk.get();
         m_runtime = std::make_unique<test::TempDir>("runtime");
         fs::permissions(m_runtime->path(), fs::perms::owner_all);
         setenv("XDG_RUNTIME_DIR", m_runtime->path().c_str(), 1);
@@ -43,8 +37,6 @@ public:
     void TearDown() override {
         m_app.reset();
         m_runtime.reset();
-        g_smallDisk = nullptr;
-        m_smallDisk.reset();
     }
 
 private:
@@ -53,7 +45,6 @@ private:
     char* m_argv[2] = {m_name, nullptr};
     std::unique_ptr<test::TempDir> m_runtime;
     std::unique_ptr<QGuiApplication> m_app;
-    std::unique_ptr<test::Tmpfs> m_smallDisk;
 };
 
 [[maybe_unused]] testing::Environment* const kQtApplication =
@@ -399,10 +390,11 @@ TEST_F(WebCheckUpdateTest, OversizedVersionFileIsRefused) {
 }
 
 TEST_F(WebCheckUpdateTest, FullDiskKeepsTheEarlierFile) {
-    if (!g_smallDisk->mounted()) {
-        GTEST_SKIP() << g_smallDisk->reason();
+    const test::Tmpfs smallDisk("size=64k");
+    if (!smallDisk.mounted()) {
+        GTEST_SKIP() << smallDisk.reason();
     }
-    const std::string local = *g_smallDisk / "tempver.ver";
+    const std::string local = smallDisk / "tempver.ver";
     test::WriteFile(local, "earlier");
     Publish(std::string(200 * 1024, 'x'));
     CCMNWebCheckUpdate web;
@@ -411,7 +403,7 @@ TEST_F(WebCheckUpdateTest, FullDiskKeepsTheEarlierFile) {
     std::string cacheName;
     EXPECT_EQ(web.DownloadVersionFile(local, false, cacheName), CCMNWebCheckUpdate::kDownloadFailed);
     EXPECT_EQ(test::ReadFile(local), "earlier");
-    EXPECT_EQ(std::distance(fs::directory_iterator(g_smallDisk->path()), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(smallDisk.path()), fs::directory_iterator()), 1);
 }
 
 } // namespace
