@@ -1,6 +1,9 @@
 #include "cli/Console.h"
 
+#include <chrono>
 #include <cstdio>
+#include <optional>
+#include <vector>
 
 #include "Version.h"
 #include "app/CommandLine.h"
@@ -9,6 +12,7 @@
 #include "cli/ConsoleUi.h"
 #include "config/Options.h"
 #include "engine/Driver.h"
+#include "engine/DryRun.h"
 #include "engine/PrintablePath.h"
 #include "platform/StringTable.h"
 
@@ -22,7 +26,9 @@ std::string Usage() {
     COXCommandOptions options;
     AddStartSwitches(options);
     std::string usage = options.FormatUsage(std::string("Usage: ") + kProgram + " SWITCH FOLDER");
-    usage += "--help\t\tShow this text\n--version\tShow the version\n"
+    usage += "--dry-run, -n\tShow what the run would do and change nothing\n"
+             "--format=jsonl\tWith --dry-run: one JSON object per planned operation\n"
+             "--help\t\tShow this text\n--version\tShow the version\n"
              "\n"
              "Switches also start with '/', ignore case and may be shortened (/p is /pd);\n"
              "the folder may follow after '=' (-pdq=FOLDER).\n"
@@ -81,9 +87,54 @@ void SaveOnExit(COptions& options, ConsoleUi& ui) {
     }
 }
 
+// The long options, taken out of the arguments before the start switches
+// are read; nothing when one is not understood (the message is printed).
+struct LongOptions {
+    bool dryRun = false;
+    bool json = false;
+    std::vector<std::string> rest;
+};
+
+std::optional<LongOptions> TakeLongOptions(std::span<const std::string> arguments) {
+    LongOptions options;
+    for (const std::string& argument : arguments) {
+        if (argument == "--dry-run" || argument == "-n") {
+            options.dryRun = true;
+        } else if (argument == "--format=jsonl") {
+            options.json = true;
+        } else if (argument == "--format=text") {
+            options.json = false;
+        } else if (argument.starts_with("--format")) {
+            std::fprintf(stderr, "%s: unknown format in %s: use --format=text or --format=jsonl\n", kProgram,
+                         argument.c_str());
+            return std::nullopt;
+        } else {
+            options.rest.push_back(argument);
+        }
+    }
+    return options;
+}
+
+// One line on standard error after every run: what happened to the files.
+void PrintSummary(const ProceedResult& result, bool dryRun, std::chrono::steady_clock::duration elapsed) {
+    const RunStats& s = result.stats;
+    const double seconds = std::chrono::duration<double>(elapsed).count();
+    std::fprintf(
+        stderr,
+        "%s: %s%d copied, %d moved, %d deleted, %d skipped, %d failed; %d categories failed; %.2f s\n",
+        kProgram, dryRun ? "dry run, nothing changed: " : "", s.copied, s.moved, s.deleted, s.skipped,
+        s.failedFiles, s.failedCategories, seconds);
+}
+
 } // namespace
 
-int RunConsole(std::span<const std::string> arguments) {
+int RunConsole(std::span<const std::string> allArguments) {
+    const auto longOptions = TakeLongOptions(allArguments);
+    if (!longOptions) {
+        return ExitUsage;
+    }
+    const std::span<const std::string> arguments(longOptions->rest);
+    const bool dryRun = longOptions->dryRun;
     for (const std::string& argument : arguments) {
         if (argument == "--help") {
             std::fputs(Usage().c_str(), stdout);
@@ -104,8 +155,8 @@ int RunConsole(std::span<const std::string> arguments) {
 
     // Only a run saves what it loaded; the starts that print, print what
     // could be read of a damaged file and leave the file alone.
-    const bool runs =
-        request.m_nStartMode == StartProcessAndExit || request.m_nStartMode == StartProcessAfterPrompt;
+    const bool runs = !dryRun && (request.m_nStartMode == StartProcessAndExit ||
+                                  request.m_nStartMode == StartProcessAfterPrompt);
     COptions options;
     const ConfigLoadResult config = options.LoadUserConfig(runs ? ConfigUse::ReadWrite : ConfigUse::ReadOnly);
     if (!config.message.empty()) {
@@ -116,6 +167,29 @@ int RunConsole(std::span<const std::string> arguments) {
     }
 
     int status = ExitSuccess;
+    if (dryRun && request.m_nStartMode >= 0) {
+        // Any start switch: the plan of a run on its folder, and nothing saved.
+        ProceedHooks hooks;
+        hooks.quietMessage = [&ui](const Message& message) { ui.Ask(message); };
+        hooks.progressClosed = [&ui] { ui.ClearLine(); };
+        hooks.dryRun = true;
+        const bool json = longOptions->json;
+        hooks.planned = [&ui, json](const PlanEntry& entry) {
+            ui.ClearLine();
+            const std::string line = json ? FormatPlanJson(entry) : FormatPlanLine(entry);
+            std::fprintf(stdout, "%s\n", line.c_str());
+        };
+        const auto start = std::chrono::steady_clock::now();
+        CRunDriver driver(ui, ui, StartProcessAndExit, std::move(hooks));
+        const ProceedResult result = driver.OnProceed(options);
+        std::fflush(stdout);
+        PrintSummary(result, true, std::chrono::steady_clock::now() - start);
+        return ExitStatusOf(result);
+    }
+    if (dryRun) {
+        std::fprintf(stderr, "%s: --dry-run needs a start switch and a folder (see --help)\n", kProgram);
+        return ExitUsage;
+    }
     switch (request.m_nStartMode) {
     case StartNone:
         if (!arguments.empty() && !request.m_parseError) {
@@ -137,8 +211,13 @@ int RunConsole(std::span<const std::string> arguments) {
         ProceedHooks hooks;
         hooks.quietMessage = [&ui](const Message& message) { ui.Ask(message); };
         hooks.progressClosed = [&ui] { ui.ClearLine(); };
+        const auto start = std::chrono::steady_clock::now();
         CRunDriver driver(ui, ui, request.m_nStartMode, std::move(hooks));
-        status = ExitStatusOf(driver.OnProceed(options));
+        const ProceedResult result = driver.OnProceed(options);
+        status = ExitStatusOf(result);
+        if (result.outcome == ProceedOutcome::Completed || result.outcome == ProceedOutcome::Cancelled) {
+            PrintSummary(result, false, std::chrono::steady_clock::now() - start);
+        }
         break;
     }
     }

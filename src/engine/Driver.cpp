@@ -26,7 +26,7 @@ ProceedResult CRunDriver::OnProceed(COptions& options) {
     std::string& folder = options.m_strSourceFolder;
     if (folder.empty()) {
         Show(std::string(LoadString(StringId::IDS_FOLDER_EMPTY)), Icon::Warning);
-        return {ProceedOutcome::FolderEmpty, 0};
+        return {ProceedOutcome::FolderEmpty, 0, {}};
     }
     // One trailing separator goes before the quotes: a quoted "/data/" keeps
     // its separator. The root keeps its own.
@@ -37,13 +37,13 @@ ProceedResult CRunDriver::OnProceed(COptions& options) {
     }
     if (!platform::IsDirectory(folder)) {
         Show(std::string(LoadString(StringId::IDS_FOLDER_MISSING)), Icon::Warning);
-        return {ProceedOutcome::FolderMissing, 0};
+        return {ProceedOutcome::FolderMissing, 0, {}};
     }
-    if (!Quiet()) {
+    if (!Quiet() && !m_hooks.dryRun) {
         const Message question{std::string(LoadString(StringId::IDS_START_PROCESS)), Buttons::YesNo,
                                Icon::Question, Answer::No};
         if (m_prompter.Ask(question) != Answer::Yes) {
-            return {ProceedOutcome::Declined, 0};
+            return {ProceedOutcome::Declined, 0, {}};
         }
     }
 
@@ -59,8 +59,9 @@ ProceedResult CRunDriver::OnProceed(COptions& options) {
     // Without logging, or when the file cannot be had, the run goes on
     // without a log and says nothing.
     CActivityLog log;
-    const bool logging = log.OpenForRun(options, platform::Now());
+    const bool logging = !m_hooks.dryRun && log.OpenForRun(options, platform::Now());
 
+    RunStats stats;
     RunContext context;
     context.options = &options;
     context.progress = &m_progress;
@@ -68,8 +69,23 @@ ProceedResult CRunDriver::OnProceed(COptions& options) {
     context.startMode = m_nStartMode;
     context.quietMessage = m_hooks.quietMessage;
     context.rootFolder = folder;
+    context.stats = &stats;
     if (logging) {
         context.writeLog = [&log](std::string_view line) { WriteLogLine(&log, line); };
+    }
+    // A dry run plans on the disk with the plan laid over it; what the real
+    // run would log as a category's failure becomes an entry of the plan.
+    COverlayView overlay;
+    CDryRunRecorder recorder(overlay, m_hooks.planned, &stats);
+    std::string categoryName;
+    if (m_hooks.dryRun) {
+        context.view = &overlay;
+        context.sink = &recorder;
+        context.startMode = StartProcessAndExit;
+        context.quietMessage = nullptr;
+        context.writeLog = [&](std::string_view line) {
+            recorder.CategoryFailed(categoryName, std::string(line));
+        };
     }
 
     int failures = 0;
@@ -79,13 +95,18 @@ ProceedResult CRunDriver::OnProceed(COptions& options) {
         if (!category.m_bEnabled) {
             continue;
         }
+        categoryName = category.m_strName;
         m_progress.SetCaption(category.m_strName);
         lastResult = category.Process(folder, context);
         if (lastResult == RunErrorAborted) {
             break;
         }
         if (lastResult != 0) {
-            Show(std::string(LoadString(StringId::IDS_CATEGORY_FAILED)) + category.m_strName, Icon::Warning);
+            // A plan holds its failures itself.
+            if (!m_hooks.dryRun) {
+                Show(std::string(LoadString(StringId::IDS_CATEGORY_FAILED)) + category.m_strName,
+                     Icon::Warning);
+            }
             ++failures;
         }
         m_progress.AdvanceBar();
@@ -102,12 +123,14 @@ ProceedResult CRunDriver::OnProceed(COptions& options) {
         Show(log.GetWriteErrorMessage(), Icon::Warning);
     }
     const bool cancelled = lastResult == RunErrorAborted;
-    if (failures > 0) {
+    if (m_hooks.dryRun) {
+        // Nothing was done, so there is no result to report.
+    } else if (failures > 0) {
         Show(FormatString(StringId::IDS_TOTAL_FAILED, std::to_string(failures)), Icon::Warning);
     } else if (!cancelled) {
         Show(std::string(LoadString(StringId::IDS_TOTAL_SUCCESS)), Icon::Information);
     }
-    return {cancelled ? ProceedOutcome::Cancelled : ProceedOutcome::Completed, failures};
+    return {cancelled ? ProceedOutcome::Cancelled : ProceedOutcome::Completed, failures, stats};
 }
 
 } // namespace svo

@@ -8,6 +8,7 @@
 
 #include <functional>
 
+#include "engine/DryRun.h"
 #include "engine/Prompt.h"
 #include "engine/Run.h"
 
@@ -27,6 +28,7 @@ enum class ProceedOutcome {
 struct ProceedResult {
     ProceedOutcome outcome = ProceedOutcome::Completed;
     int failures = 0; // categories that failed
+    RunStats stats;   // what happened to the files (or, in a dry run, would)
 
     bool operator==(const ProceedResult&) const = default;
 };
@@ -40,6 +42,11 @@ struct ProceedHooks {
     std::function<void()> progressClosed;
     // The messages a process-and-exit run does not show; may be empty.
     std::function<void(const Message& message)> quietMessage;
+    // A dry run: plans the whole run and hands on every entry of the plan,
+    // asks nothing, shows no message, and changes nothing on the disk (no
+    // folder, no file, no log).
+    bool dryRun = false;
+    std::function<void(const PlanEntry& entry)> planned;
 };
 
 class CRunDriver {

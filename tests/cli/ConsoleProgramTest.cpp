@@ -3,6 +3,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -91,6 +92,17 @@ Outcome RunProgram(const std::vector<std::string>& arguments) {
     return Process(arguments).Wait();
 }
 
+// Standard error without the summary line every run ends with, which must
+// hold these counts ("1 copied, 2 moved, ...; 0 categories failed").
+std::string WithoutSummary(const std::string& err, const std::string& counts) {
+    const std::size_t start = err.rfind("sortivo-cli: ");
+    const std::string summary = start == std::string::npos ? std::string() : err.substr(start);
+    EXPECT_TRUE(std::regex_match(summary, std::regex("sortivo-cli: (dry run, nothing changed: )?" + counts +
+                                                     "; [0-9]+\\.[0-9]{2} s\n")))
+        << summary;
+    return err.substr(0, start);
+}
+
 using test::MakeCategory;
 
 class ConsoleProgramTest : public testing::Test {
@@ -138,7 +150,9 @@ TEST_F(ConsoleProgramTest, ProcessAndExitTidiesTheFolder) {
               (std::vector<std::string>{"Backup/p q.jpg=P", "In/Sorted/md/b.md=B", "In/Sorted/txt/a.txt=A",
                                         "In/keep.bin=K", "In/p q.jpg=P"}));
     EXPECT_EQ(outcome.out, "");
-    EXPECT_EQ(outcome.err, "Total result: Rearrangement process complete successfuly\n");
+    EXPECT_EQ(
+        WithoutSummary(outcome.err, "1 copied, 2 moved, 1 deleted, 0 skipped, 0 failed; 0 categories failed"),
+        "Total result: Rearrangement process complete successfuly\n");
 
     const std::string log = test::ReadFile(GetLogPath());
     EXPECT_TRUE(log.starts_with("*** Session started at ")) << log;
@@ -196,9 +210,11 @@ TEST_F(ConsoleProgramTest, FailedCategoryGivesStatusOne) {
     test::MakeTree(in, {{"a.txt", "A"}});
     const Outcome outcome = RunProgram({"-PDQ", in});
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.err, "Failed to create \n" + (dir / "blocker/sub") +
-                               "\nRearrangement process failed for category: Blocked\n"
-                               "Total result: Rearrangement process failed for 1 category(ies)\n");
+    EXPECT_EQ(
+        WithoutSummary(outcome.err, "1 copied, 0 moved, 0 deleted, 0 skipped, 0 failed; 1 categories failed"),
+        "Failed to create \n" + (dir / "blocker/sub") +
+            "\nRearrangement process failed for category: Blocked\n"
+            "Total result: Rearrangement process failed for 1 category(ies)\n");
     EXPECT_TRUE(fs::exists(dir / "Out/a.txt"));
 }
 

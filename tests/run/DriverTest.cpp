@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -21,6 +22,11 @@ namespace fs = std::filesystem;
 
 namespace svo {
 namespace {
+
+// The outcome and the number of failed categories.
+std::pair<ProceedOutcome, int> Brief(const ProceedResult& result) {
+    return {result.outcome, result.failures};
+}
 
 using Lines = std::vector<std::string>;
 
@@ -96,7 +102,7 @@ TEST_F(DriverTest, NothingHappensWithoutAUsableFolder) {
         for (const int mode : {StartNone, StartProcessAndExit}) {
             options.m_strSourceFolder = c.folder;
             const std::size_t before = ui.Messages().size();
-            EXPECT_EQ(Proceed(mode), (ProceedResult{c.outcome, 0}));
+            EXPECT_EQ(Brief(Proceed(mode)), std::make_pair(c.outcome, 0));
             if (mode == StartProcessAndExit) {
                 EXPECT_EQ(ui.Messages().size(), before);
                 EXPECT_EQ(quiet.back(), c.message);
@@ -150,7 +156,7 @@ TEST_F(DriverTest, ProgressCallsAndLogOfACompleteRun) {
     options.m_bLogging = 1;
     options.m_nLogLimitKB = 0;
     ui.QueueAnswer(Answer::Yes);
-    EXPECT_EQ(Proceed(StartNone), (ProceedResult{ProceedOutcome::Completed, 0}));
+    EXPECT_EQ(Brief(Proceed(StartNone)), std::make_pair(ProceedOutcome::Completed, 0));
 
     const auto& calls = ui.Calls();
     ASSERT_GE(calls.size(), 5u);
@@ -172,7 +178,7 @@ TEST_F(DriverTest, ProgressCallsAndLogOfACompleteRun) {
 TEST_F(DriverTest, EmptyCategoryListStillLogsTheSession) {
     options.m_bLogging = 1;
     ui.QueueAnswer(Answer::Yes);
-    EXPECT_EQ(Proceed(StartNone), (ProceedResult{ProceedOutcome::Completed, 0}));
+    EXPECT_EQ(Brief(Proceed(StartNone)), std::make_pair(ProceedOutcome::Completed, 0));
     EXPECT_EQ(ui.Calls("SetBarRange"), Lines{"SetBarRange(0, 0)"});
     EXPECT_EQ(LogLines(), (Lines{"*** Session started", "", "", "*** Session finished", ""}));
     EXPECT_EQ(Texts().back(), "Total result: Rearrangement process complete successfuly");
@@ -192,7 +198,7 @@ TEST_F(DriverTest, FailedCategoriesAreCountedAndReported) {
         fs::remove_all(out);
         ui.QueueAnswer(Answer::Yes);
         const std::size_t before = ui.Messages().size();
-        EXPECT_EQ(Proceed(mode), (ProceedResult{ProceedOutcome::Completed, 2}));
+        EXPECT_EQ(Brief(Proceed(mode)), std::make_pair(ProceedOutcome::Completed, 2));
         const Lines reported{"Unknown action for category \n" + out + "/a[1].txt",
                              "Rearrangement process failed for category: Two",
                              "Failed to create \n" + (dir / "blocker/sub"),
@@ -222,7 +228,7 @@ TEST_F(DriverTest, CancelEndsTheRunButTheLogIsClosed) {
             ui.RequestCancel();
         }
     });
-    EXPECT_EQ(Proceed(StartProcessAndExit), (ProceedResult{ProceedOutcome::Cancelled, 1}));
+    EXPECT_EQ(Brief(Proceed(StartProcessAndExit)), std::make_pair(ProceedOutcome::Cancelled, 1));
     EXPECT_FALSE(fs::exists(out + "/n"));
     EXPECT_EQ(ui.Calls("AdvanceBar").size(), 1u);
     EXPECT_EQ(quiet.back(), "Total result: Rearrangement process failed for 1 category(ies)");
@@ -240,7 +246,7 @@ TEST_F(DriverTest, CancelEndsTheRunButTheLogIsClosed) {
     quiet.clear();
     ui.OnPoll(nullptr);
     ui.CancelAtPoll(1);
-    EXPECT_EQ(Proceed(StartProcessAndExit), (ProceedResult{ProceedOutcome::Cancelled, 0}));
+    EXPECT_EQ(Brief(Proceed(StartProcessAndExit)), std::make_pair(ProceedOutcome::Cancelled, 0));
     EXPECT_EQ(quiet, Lines{"Process aborted by user"});
 }
 
