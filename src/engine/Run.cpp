@@ -1,5 +1,6 @@
 #include "engine/Run.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <set>
@@ -258,6 +259,24 @@ void Remember(IFileView& view, std::set<platform::FileId>& ids, const std::strin
     }
 }
 
+// Whether the pass may still come upon a file it put there: only inside the
+// tree it walks, and never in a folder it created. Files it cannot meet are
+// not remembered, so a pass over a large folder keeps its memory small.
+bool MayBeWalked(const std::string& path, const std::string& root, const PassState& state) {
+    std::string prefix = root;
+    AddTrailingBackslash(prefix);
+    if (!path.starts_with(prefix)) {
+        return false;
+    }
+    for (std::size_t slash = path.rfind('/'); slash != std::string::npos && slash >= prefix.size();
+         slash = slash == 0 ? std::string::npos : path.rfind('/', slash - 1)) {
+        if (state.createdFolderPaths.contains(path.substr(0, slash))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool Contains(IFileView& view, const std::set<platform::FileId>& ids, const std::string& path) {
     platform::FileId id;
     return view.Identity(path, false, id) && ids.contains(id);
@@ -341,6 +360,11 @@ void CCategory::ProcessFolder(const std::string& folder, const std::string& mask
                 subfolders.push_back(std::move(entry.name));
             }
         });
+        // In name order, as the system the program comes from lists them:
+        // the order decides which of two files that meet at one name gets
+        // the numbered one, and a dry run must come to the same decision as
+        // the real run, whose disk lists new folders in an order of its own.
+        std::sort(subfolders.begin(), subfolders.end());
         for (const std::string& name : subfolders) {
             const std::string path = JoinPath(folder, name);
             platform::FileId id;
@@ -395,10 +419,11 @@ void CCategory::ProcessFolder(const std::string& folder, const std::string& mask
         }
         std::vector<std::string> created;
         const bool placed = context.sink->Perform(*op, created);
-        for (const std::string& made : created) {
+        for (std::string& made : created) {
             Remember(view, state.createdFolders, made);
+            state.createdFolderPaths.insert(std::move(made));
         }
-        if (placed) {
+        if (placed && MayBeWalked(op->target, context.rootFolder, state)) {
             Remember(view, state.placedFiles, op->target);
         }
     });

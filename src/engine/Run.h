@@ -105,7 +105,10 @@ struct RunContext {
 struct PassState {
     std::set<platform::FileId> walked;
     std::set<platform::FileId> createdFolders;
-    std::set<platform::FileId> placedFiles; // identities of the entries, links not followed
+    std::set<std::string> createdFolderPaths;
+    // Identities of the files put in place where the pass may still come,
+    // links not followed.
+    std::set<platform::FileId> placedFiles;
 };
 
 } // namespace svo
