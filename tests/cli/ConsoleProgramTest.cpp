@@ -1,9 +1,11 @@
 // The built sortivo-cli as a user runs it: a folder, a configuration file,
 // the resulting tree, the log, the output and the exit status.
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -201,6 +203,58 @@ TEST_F(ConsoleProgramTest, ExitStatusAndMessages) {
     }
     // Nothing of that moved anything.
     EXPECT_EQ(test::ListTree(in), std::vector<std::string>{"a.txt=A"});
+}
+
+// A dry run prints the plan and changes nothing: not the tree, not the
+// configuration, no log.
+TEST_F(ConsoleProgramTest, DryRunPrintsThePlanAndChangesNothing) {
+    SaveConfig({MakeCategory("Texts", ActionMove, "Sorted/%ext%", "*.txt"),
+                MakeCategory("Junk", ActionDelete, "", "*.tmp")});
+    test::MakeTree(in, {{"a.txt", "A"}, {"line\nbreak.txt", "L"}, {"x.tmp", "X"}});
+    const std::string config = test::ReadFile(UserConfig());
+    const std::vector<std::string> tree = test::ListTree(dir.path());
+    const struct {
+        std::vector<std::string> arguments;
+        std::vector<std::string> out;
+    } cases[] = {
+        {{"--dry-run", "/pdq", in},
+         {"MOVE " + in + "/a.txt => " + in + "/Sorted/txt/a.txt",
+          "MOVE " + in + "/line\\nbreak.txt => " + in + "/Sorted/txt/line\\nbreak.txt",
+          "DELETE " + in + "/x.tmp"}},
+        {{"-n", "--format=jsonl", "/pdm", in},
+         {R"({"action":"move","category":"Texts","source":")" + in + R"(/a.txt","target":")" + in +
+              R"(/Sorted/txt/a.txt","note":""})",
+          R"({"action":"move","category":"Texts","source":")" + in + R"(/line\\nbreak.txt","target":")" + in +
+              R"(/Sorted/txt/line\\nbreak.txt","note":""})",
+          R"({"action":"delete","category":"Junk","source":")" + in + R"(/x.tmp","note":""})"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        const Outcome outcome = RunProgram(c.arguments);
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        std::vector<std::string> lines;
+        std::istringstream stream(outcome.out);
+        for (std::string line; std::getline(stream, line);) {
+            lines.push_back(line);
+        }
+        std::vector<std::string> expected = c.out;
+        std::sort(lines.begin(), lines.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(lines, expected);
+        EXPECT_EQ(WithoutSummary(outcome.err,
+                                 "0 copied, 2 moved, 1 deleted, 0 skipped, 0 failed; 0 categories failed"),
+                  "");
+        EXPECT_EQ(test::ListTree(dir.path()), tree);
+        EXPECT_EQ(test::ReadFile(UserConfig()), config);
+        EXPECT_FALSE(fs::exists(GetLogPath()));
+    }
+    for (const std::vector<std::string>& wrong : {std::vector<std::string>{"--dry-run"},
+                                                  {"--dry-run", in},
+                                                  {"--format=xml", "--dry-run", "/pdq", in}}) {
+        SCOPED_TRACE(testing::PrintToString(wrong));
+        EXPECT_EQ(RunProgram(wrong).status, 2);
+    }
+    EXPECT_EQ(test::ListTree(dir.path()), tree);
 }
 
 TEST_F(ConsoleProgramTest, FailedCategoryGivesStatusOne) {
