@@ -87,9 +87,18 @@ struct Case {
 
 class SyscallFaultTest : public test::FaultTest, public testing::WithParamInterface<Case> {
 protected:
+    // Where the case's targets go (the other volume or the target folder),
+    // with the case's trash option set.
+    std::string Base(const test::Tmpfs& volume) {
+        options.m_bRecycleBin = GetParam().recycleBin;
+        return GetParam().otherVolume ? volume.path() : out;
+    }
+
+    const fs::path trash = fs::path(std::getenv("XDG_DATA_HOME")) / "Trash";
+
     // Fresh sources, an empty target and trash; with a target, a file of
     // someone else's already at the name the first source would take.
-    void Prepare(const fs::path& base, const fs::path& trash, bool withTarget) {
+    void Prepare(const fs::path& base, bool withTarget) {
         fs::remove_all(in);
         test::EmptyFolder(base);
         test::EmptyFolder(trash / "files");
@@ -110,13 +119,11 @@ TEST_P(SyscallFaultTest, EveryCallFailsOnce) {
     if (c.otherVolume && !volume.mounted()) {
         GTEST_SKIP() << volume.reason();
     }
-    const std::string base = c.otherVolume ? volume.path() : out;
+    const std::string base = Base(volume);
     const std::string target = c.action == ActionDelete ? std::string() : base + "/%ext%/%name%";
-    const fs::path trash = fs::path(std::getenv("XDG_DATA_HOME")) / "Trash";
-    options.m_bRecycleBin = c.recycleBin;
     int runs = 0;
     for (g_failAt = 1;; ++g_failAt) {
-        Prepare(base, trash, c.action != ActionDelete);
+        Prepare(base, c.action != ActionDelete);
         log.clear();
         g_calls = 0;
         g_failures = 0;
@@ -176,13 +183,11 @@ TEST_P(SyscallFaultTest, ANameTakenJustBeforeItIsGivenSurvives) {
     if (c.otherVolume && !volume.mounted()) {
         GTEST_SKIP() << volume.reason();
     }
-    const std::string base = c.otherVolume ? volume.path() : out;
+    const std::string base = Base(volume);
     const std::string target = c.action == ActionDelete ? std::string() : base + "/%ext%";
-    const fs::path trash = fs::path(std::getenv("XDG_DATA_HOME")) / "Trash";
-    options.m_bRecycleBin = c.recycleBin;
     int runs = 0;
     for (g_intrudeAt = 1;; ++g_intrudeAt) {
-        Prepare(base, trash, false);
+        Prepare(base, false);
         log.clear();
         g_publishes = 0;
         g_intruder.clear();

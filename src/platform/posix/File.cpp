@@ -57,6 +57,19 @@ WriteResult Failed(WriteFailure failure, int error) {
     return {failure, error};
 }
 
+// Writes all the data, flushes it to disk and closes; 0 or the errno of the
+// first failure (a network file system may report one only at the close).
+int WriteFlushAndClose(UniqueFd fd, std::string_view data) {
+    int error = 0;
+    if (posix::WriteAll(fd.get(), data.data(), data.size()) != 0 || Sys().fsync(fd.get()) != 0) {
+        error = errno;
+    }
+    if (posix::Close(fd.release()) != 0 && error == 0) {
+        error = errno;
+    }
+    return error;
+}
+
 } // namespace
 
 WriteResult ReplaceFile(const std::string& path, std::string_view data, unsigned newMode) {
@@ -73,13 +86,7 @@ WriteResult ReplaceFile(const std::string& path, std::string_view data, unsigned
     if (!fd) {
         return Failed(WriteFailure::Create, errno);
     }
-    int error = 0;
-    if (posix::WriteAll(fd.get(), data.data(), data.size()) != 0 || Sys().fsync(fd.get()) != 0) {
-        error = errno;
-    }
-    if (posix::Close(fd.release()) != 0 && error == 0) {
-        error = errno;
-    }
+    int error = WriteFlushAndClose(std::move(fd), data);
     if (error == 0 && Sys().rename(temp.c_str(), target.c_str()) != 0) {
         error = errno;
     }
@@ -95,13 +102,7 @@ WriteResult CreateNewFile(const std::string& path, std::string_view data, unsign
     if (!fd) {
         return Failed(WriteFailure::Create, errno);
     }
-    int error = 0;
-    if (posix::WriteAll(fd.get(), data.data(), data.size()) != 0 || Sys().fsync(fd.get()) != 0) {
-        error = errno;
-    }
-    if (posix::Close(fd.release()) != 0 && error == 0) {
-        error = errno;
-    }
+    const int error = WriteFlushAndClose(std::move(fd), data);
     if (error != 0) {
         Sys().unlink(path.c_str());
         return Failed(WriteFailure::Write, error);
