@@ -65,6 +65,7 @@ std::string Counted(int count, const char* one, const char* many) {
 PlanRow MakePlanRow(const PlanEntry& entry) {
     PlanRow row;
     row.category = entry.op.category;
+    row.fails = entry.fails;
     if (!entry.failure.empty()) {
         row.failure = true;
         row.cells[PlanColumnAction] = "Fails";

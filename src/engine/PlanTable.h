@@ -29,6 +29,7 @@ struct PlanRow {
     std::array<std::string, PlanColumnCount> cells; // names shown as in the log
     std::string category;
     bool failure = false; // the message a category stops with
+    bool fails = false;   // the operation itself would fail
 
     bool operator==(const PlanRow&) const = default;
 };

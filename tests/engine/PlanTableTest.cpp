@@ -82,6 +82,7 @@ TEST(PlanTableTest, RowsShowEachKindOfEntry) {
         EXPECT_EQ(row.cells, c.cells);
         EXPECT_EQ(row.category, c.entry.op.category);
         EXPECT_EQ(row.failure, !c.entry.failure.empty());
+        EXPECT_EQ(row.fails, c.entry.fails);
     }
 }
 
