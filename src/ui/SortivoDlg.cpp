@@ -428,6 +428,7 @@ ProceedResult CSortivoDlg::RunDriver(bool dryRun, std::function<void(const PlanE
     };
     hooks.dryRun = dryRun;
     hooks.planned = std::move(planned);
+    hooks.countsInResult = true;
     CRunDriver driver(progress, prompter, m_nStartMode, std::move(hooks));
     return driver.OnProceed(m_options);
 }

@@ -353,7 +353,8 @@ private slots:
         QCOMPARE(shown.size(), std::size_t{4});
         QCOMPARE(shown[0].text, Text(StringId::IDS_START_PROCESS));
         QCOMPARE(shown[2].text, Text(StringId::IDS_CATEGORY_FAILED) + "Blocked");
-        QVERIFY(ToQt(shown[3].text).startsWith(ToQt(FormatString(StringId::IDS_TOTAL_FAILED, "1"))));
+        QCOMPARE(shown[3].text, FormatString(StringId::IDS_TOTAL_FAILED, "1") +
+                                    "\n1 copied, 2 moved, 1 deleted, 0 skipped, 0 failed");
         QCOMPARE(Take(tree.Root(), false), Apply(before, plan, tree.Root()));
         QVERIFY(QFile::exists(ToQt(GetLogPath())));
     }
