@@ -1,5 +1,7 @@
 #include "ui/PreviewDlg.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -15,6 +17,13 @@
 #include "ui/QtText.h"
 
 namespace svo {
+
+namespace {
+
+// Room around a cell's text for its margins and the grid.
+constexpr int kCellPadding = 12;
+
+} // namespace
 
 CPlanTableModel::CPlanTableModel(std::vector<PlanRow> rows, QObject* parent)
     : QAbstractTableModel(parent), m_aRows(std::move(rows)) {}
@@ -118,7 +127,14 @@ CPreviewDlg::CPreviewDlg(std::vector<PlanRow> rows, const RunStats& stats, QWidg
     header->setSectionResizeMode(PlanColumnSource, QHeaderView::Stretch);
     header->setSectionResizeMode(PlanColumnTarget, QHeaderView::Stretch);
     header->setSectionResizeMode(PlanColumnNote, QHeaderView::Interactive);
-    header->resizeSection(PlanColumnNote, fontMetrics().horizontalAdvance(QLatin1Char('x')) * 28);
+    // As wide as its words, but not at the cost of the paths.
+    int noteWidth = header->sectionSizeHint(PlanColumnNote);
+    const std::size_t measured = std::min<std::size_t>(m_pModel->Rows().size(), 1000);
+    for (std::size_t row = 0; row < measured; ++row) {
+        const QString note = ToQt(m_pModel->Rows()[row].cells[PlanColumnNote]);
+        noteWidth = std::max(noteWidth, fontMetrics().horizontalAdvance(note) + kCellPadding);
+    }
+    header->resizeSection(PlanColumnNote, std::min(noteWidth, fontMetrics().averageCharWidth() * 36));
     m_pPlan->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_pPlan->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     SetControlId(m_pPlan, IdPlan);
@@ -157,7 +173,7 @@ CPreviewDlg::CPreviewDlg(std::vector<PlanRow> rows, const RunStats& stats, QWidg
     setTabOrder(m_pProceed, m_pClose);
 
     // Wide enough for two paths side by side, within the screen.
-    QSize size(fontMetrics().averageCharWidth() * 130, fontMetrics().height() * 30);
+    QSize size(fontMetrics().averageCharWidth() * 160, fontMetrics().height() * 30);
     if (const QScreen* screen = parent != nullptr ? parent->screen() : QApplication::primaryScreen()) {
         size = size.boundedTo(screen->availableSize() * 9 / 10);
     }
