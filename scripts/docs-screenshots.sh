@@ -10,7 +10,7 @@ shots=$(mktemp -d)
 trap 'rm -rf "$shots"' EXIT
 "$root/scripts/screenshots.sh" "$build" "$shots" >/dev/null
 mkdir -p "$root/docs"
-for name in main-window edit-category; do
+for name in main-window edit-category preview; do
   if [ -f "$shots/$name.png" ]; then
     convert "$shots/$name.png" -strip -colors 256 PNG8:"$root/docs/$name.png"
     echo "docs/$name.png"

@@ -119,11 +119,9 @@ std::optional<LongOptions> TakeLongOptions(std::span<const std::string> argument
 void PrintSummary(const ProceedResult& result, bool dryRun, std::chrono::steady_clock::duration elapsed) {
     const RunStats& s = result.stats;
     const double seconds = std::chrono::duration<double>(elapsed).count();
-    std::fprintf(
-        stderr,
-        "%s: %s%d copied, %d moved, %d deleted, %d skipped, %d failed; %d categories failed; %.2f s\n",
-        kProgram, dryRun ? "dry run, nothing changed: " : "", s.copied, s.moved, s.deleted, s.skipped,
-        s.failedFiles, s.failedCategories, seconds);
+    std::fprintf(stderr, "%s: %s%s; %d categories failed; %.2f s\n", kProgram,
+                 dryRun ? "dry run, nothing changed: " : "", FormatRunCounts(s).c_str(), s.failedCategories,
+                 seconds);
 }
 
 } // namespace

@@ -13,6 +13,12 @@
 
 namespace svo {
 
+std::string FormatRunCounts(const RunStats& stats) {
+    return std::to_string(stats.copied) + " copied, " + std::to_string(stats.moved) + " moved, " +
+           std::to_string(stats.deleted) + " deleted, " + std::to_string(stats.skipped) + " skipped, " +
+           std::to_string(stats.failedFiles) + " failed";
+}
+
 void CRunDriver::Show(const std::string& text, Icon icon) const {
     const Message message{text, Buttons::Ok, icon};
     if (!Quiet()) {
@@ -123,12 +129,13 @@ ProceedResult CRunDriver::OnProceed(COptions& options) {
         Show(log.GetWriteErrorMessage(), Icon::Warning);
     }
     const bool cancelled = lastResult == RunErrorAborted;
+    const std::string counts = m_hooks.countsInResult ? "\n" + FormatRunCounts(stats) : std::string();
     if (m_hooks.dryRun) {
         // Nothing was done, so there is no result to report.
     } else if (failures > 0) {
-        Show(FormatString(StringId::IDS_TOTAL_FAILED, std::to_string(failures)), Icon::Warning);
+        Show(FormatString(StringId::IDS_TOTAL_FAILED, std::to_string(failures)) + counts, Icon::Warning);
     } else if (!cancelled) {
-        Show(std::string(LoadString(StringId::IDS_TOTAL_SUCCESS)), Icon::Information);
+        Show(std::string(LoadString(StringId::IDS_TOTAL_SUCCESS)) + counts, Icon::Information);
     }
     return {cancelled ? ProceedOutcome::Cancelled : ProceedOutcome::Completed, failures, stats};
 }

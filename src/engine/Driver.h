@@ -7,6 +7,7 @@
 // decides which of its questions and messages are shown.
 
 #include <functional>
+#include <string>
 
 #include "engine/DryRun.h"
 #include "engine/Prompt.h"
@@ -47,7 +48,12 @@ struct ProceedHooks {
     // folder, no file, no log).
     bool dryRun = false;
     std::function<void(const PlanEntry& entry)> planned;
+    // The result message names what happened to the files on a second line.
+    bool countsInResult = false;
 };
+
+// "1 copied, 2 moved, 0 deleted, 0 skipped, 0 failed".
+[[nodiscard]] std::string FormatRunCounts(const RunStats& stats);
 
 class CRunDriver {
 public:

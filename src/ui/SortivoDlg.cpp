@@ -18,6 +18,7 @@
 
 #include "engine/ActivityLog.h"
 #include "engine/Driver.h"
+#include "engine/PlanTable.h"
 #include "platform/StringTable.h"
 #include "ui/AboutDlg.h"
 #include "ui/CategoryList.h"
@@ -28,6 +29,7 @@
 #include "ui/HyperLink.h"
 #include "ui/Images.h"
 #include "ui/MessageBox.h"
+#include "ui/PreviewDlg.h"
 #include "ui/ProgressDlg.h"
 #include "ui/QtText.h"
 #include "ui/ShellIntegration.h"
@@ -66,6 +68,7 @@ CSortivoDlg::CSortivoDlg(int startMode, QWidget* parent)
       m_pRemove(new QPushButton(QStringLiteral("&Remove"), this)),
       m_pReadmeLink(new CHyperLink(QStringLiteral("More feartures..."), this)),
       m_pAboutLink(new CHyperLink(QStringLiteral("About Sortivo..."), this)),
+      m_pPreview(new QPushButton(QStringLiteral("Pre&view..."), this)),
       m_pProceed(new QPushButton(QStringLiteral("&Proceed"), this)), m_pToolTip(new COXToolTipCtrl(this)) {
     ReportDamagedConfig();
 
@@ -90,6 +93,8 @@ CSortivoDlg::CSortivoDlg(int startMode, QWidget* parent)
     auto* browse = new QPushButton(QStringLiteral("..."), this);
     browse->setAccessibleName(tr("Browse for the folder to proceed"));
     m_pProceed->setDefault(true);
+    m_pPreview->setAccessibleName(tr("Preview"));
+    m_pPreview->setToolTip(tr("Show what Proceed would do, without changing anything"));
     m_pShellIntegration->setAccessibleDescription(ToQt(LoadString(StringId::IDS_SHELL_TOOLTIP)));
 
     m_pList->setModel(m_pModel);
@@ -145,6 +150,7 @@ CSortivoDlg::CSortivoDlg(int startMode, QWidget* parent)
     layout.EtchedLine(8, 201, 304, 1);
     layout.Place(m_pReadmeLink, IdReadmeLink, 7, 210, 57, 8);
     layout.Place(m_pAboutLink, IdAboutLink, 7, 222, 80, 8);
+    layout.Place(m_pPreview, IdPreview, 149, 215, 50, 14);
     layout.Place(m_pProceed, IdProceed, 206, 215, 50, 14);
     layout.Place(close, IdClose, 263, 215, 50, 14);
     for (int column = 0; column < CCategoryListModel::ColumnCount; ++column) {
@@ -167,6 +173,7 @@ CSortivoDlg::CSortivoDlg(int startMode, QWidget* parent)
     connect(m_pRemove, &QPushButton::clicked, this, &CSortivoDlg::OnRemove);
     connect(m_pShowLog, &QPushButton::clicked, this, &CSortivoDlg::OnShowLog);
     connect(m_pProceed, &QPushButton::clicked, this, &CSortivoDlg::OnProceed);
+    connect(m_pPreview, &QPushButton::clicked, this, &CSortivoDlg::OnPreview);
     connect(m_pShellIntegration, &QCheckBox::clicked, this, &CSortivoDlg::OnShellIntegration);
     connect(m_pReadmeLink, &CHyperLink::ParentNotify, this, &CSortivoDlg::OnHyperlinkClick);
     connect(m_pAboutLink, &CHyperLink::ParentNotify, this, &CSortivoDlg::OnHyperlinkClick);
@@ -400,8 +407,7 @@ void CSortivoDlg::OnShellIntegration() {
     UpdateData(false);
 }
 
-void CSortivoDlg::OnProceed() {
-    UpdateData(true);
+ProceedResult CSortivoDlg::RunDriver(bool dryRun, std::function<void(const PlanEntry&)> planned) {
     CProgressDlg progress;
     // Questions go to whichever window is active: the progress window while
     // the run is under way.
@@ -420,10 +426,35 @@ void CSortivoDlg::OnProceed() {
         m_pProgressDlg = nullptr;
         QApplication::restoreOverrideCursor();
     };
+    hooks.dryRun = dryRun;
+    hooks.planned = std::move(planned);
+    hooks.countsInResult = true;
     CRunDriver driver(progress, prompter, m_nStartMode, std::move(hooks));
-    (void)driver.OnProceed(m_options);
+    return driver.OnProceed(m_options);
+}
+
+void CSortivoDlg::OnProceed() {
+    UpdateData(true);
+    (void)RunDriver(false);
     // The run may have corrected the log size limit.
     UpdateData(false);
+}
+
+void CSortivoDlg::OnPreview() {
+    UpdateData(true);
+    std::vector<PlanRow> rows;
+    const ProceedResult plan =
+        RunDriver(true, [&rows](const PlanEntry& entry) { rows.push_back(MakePlanRow(entry)); });
+    // The run shows the folder as it cleaned it.
+    UpdateData(false);
+    // A plan cut short by Cancel would show less than the run would do.
+    if (plan.outcome != ProceedOutcome::Completed) {
+        return;
+    }
+    CPreviewDlg preview(std::move(rows), plan.stats, this);
+    if (preview.exec() == QDialog::Accepted) {
+        OnProceed();
+    }
 }
 
 void CSortivoDlg::OnHyperlinkClick(int controlId) {

@@ -6,11 +6,13 @@
 // configuration when it is built and saves it when it is destroyed (and right
 // after a category was edited).
 
+#include <functional>
 #include <string>
 
 #include <QDialog>
 
 #include "config/Options.h"
+#include "engine/Driver.h"
 
 class QCheckBox;
 class QComboBox;
@@ -50,6 +52,7 @@ public:
         IdDateFormat = 1028,
         IdShowLog = 1041,
         IdKeepStructure = 1044,
+        IdPreview = 1045,
     };
     static constexpr int kHistoryLimit = 20;
 
@@ -88,10 +91,16 @@ public slots:
     // One run over the folder (Proceed): through the shared run driver,
     // with the progress window and message boxes.
     void OnProceed();
+    // What Proceed would do (a dry run with the progress window), shown in
+    // the preview window; its Proceed button then starts the real run.
+    void OnPreview();
     void OnAbout();
     void OnReadme();
 
 private:
+    // One run of the driver over the options with the progress window and
+    // message boxes; a dry run hands each entry of its plan on.
+    ProceedResult RunDriver(bool dryRun, std::function<void(const PlanEntry&)> planned = {});
     void OnInitDialog();
     void ApplyEnableRules();
     void UpdateListButtons();
@@ -127,6 +136,7 @@ private:
     QPushButton* m_pRemove;
     CHyperLink* m_pReadmeLink;
     CHyperLink* m_pAboutLink;
+    QPushButton* m_pPreview;
     QPushButton* m_pProceed;
     COXToolTipCtrl* m_pToolTip;
 };

@@ -2,11 +2,16 @@
 // layout can be checked at the default font:  ui_gallery OUTPUT_FOLDER
 #include <QApplication>
 #include <QDir>
+#include <QHeaderView>
 #include <QScreen>
+#include <QTableView>
 #include <QTimer>
 
+#include "engine/PlanTable.h"
 #include "ui/AboutDlg.h"
+#include "ui/DialogLayout.h"
 #include "ui/EditCatDlg.h"
+#include "ui/PreviewDlg.h"
 #include "ui/ProgressDlg.h"
 #include "ui/SortivoDlg.h"
 #include "ui/WebCheckUpdateOpt.h"
@@ -96,6 +101,58 @@ int main(int argc, char** argv) {
     window.move(40, 40);
     window.show();
     ok = Save(&window, out + QStringLiteral("/main-window.png")) && ok;
+
+    // The preview of a run over that folder.
+    const std::string in = "/home/ann/Downloads/";
+    const auto entry = [&in](const char* name, std::int32_t action, const char* source, const char* target) {
+        svo::PlanEntry planned;
+        planned.op.category = name;
+        planned.op.action = action;
+        planned.op.source = in + source;
+        planned.op.target = *target != '\0' ? in + "Sorted/" + target : std::string();
+        planned.op.toTrash = true;
+        return planned;
+    };
+    std::vector<svo::PlanEntry> plan = {
+        entry("Pictures by month", svo::ActionCopy, "IMG_20240517_101523.jpg",
+              "Pictures/2024-05/IMG_20240517_101523.jpg"),
+        entry("Pictures by month", svo::ActionCopy, "IMG_20240517_101611.jpg",
+              "Pictures/2024-05/IMG_20240517_101611.jpg"),
+        entry("Pictures by month", svo::ActionCopy, "scan.png", "Pictures/2023-11/scan[1].png"),
+        entry("Music by artist", svo::ActionMove, "01 Blue Hour.mp3",
+              "Music/Lena Park/Night Songs/01 Blue Hour.mp3"),
+        entry("Music by artist", svo::ActionMove, "02 Harbour.mp3",
+              "Music/Lena Park/Night Songs/02 Harbour.mp3"),
+        entry("Music by artist", svo::ActionMove, "demo.ogg",
+              "Music/{empty_mp3_artist}/{empty_mp3_album}/demo.ogg"),
+        entry("Old logs", svo::ActionDelete, "debug1.log", ""),
+        entry("Old logs", svo::ActionDelete, "debug2.log", ""),
+    };
+    plan[2].op.renamed = true;
+    plan[5].op.overwrites = true;
+    plan[5].op.asksReadOnly = true;
+    svo::PlanEntry failure;
+    failure.op.category = "Archives";
+    failure.failure = "Failed to create \n" + in + "Sorted/Archives";
+    plan.push_back(failure);
+    std::vector<svo::PlanRow> rows;
+    svo::RunStats stats;
+    for (const svo::PlanEntry& planned : plan) {
+        rows.push_back(svo::MakePlanRow(planned));
+        stats.copied += planned.failure.empty() && planned.op.action == svo::ActionCopy ? 1 : 0;
+        stats.moved += planned.failure.empty() && planned.op.action == svo::ActionMove ? 1 : 0;
+        stats.deleted += planned.failure.empty() && planned.op.action == svo::ActionDelete ? 1 : 0;
+        stats.failedCategories += planned.failure.empty() ? 0 : 1;
+    }
+    svo::CPreviewDlg preview(std::move(rows), stats, &window);
+    preview.move(40, 40);
+    preview.show();
+    // Room for the rows and little more, so the picture stays small.
+    const auto* table = svo::FindControl<QTableView>(&preview, svo::CPreviewDlg::IdPlan);
+    preview.resize(preview.width(),
+                   preview.height() - table->viewport()->height() + table->verticalHeader()->length() + 8);
+    ok = Save(&preview, out + QStringLiteral("/preview.png")) && ok;
+    preview.hide();
 
     svo::CAboutDlg about(&window);
     about.move(80, 80);

@@ -117,6 +117,9 @@ struct TidyTree {
     }
 };
 
+// What a run of TidyTree did, as the result message counts it.
+constexpr const char* kTwoMoved = "0 copied, 2 moved, 0 deleted, 0 skipped, 0 failed";
+
 // Catches what the window hands to the desktop to open.
 class OpenedUrls : public QObject {
     Q_OBJECT
@@ -633,8 +636,10 @@ private slots:
         CMessageBox::SetNextAnswer(Answer::Ok);
         window.Click(CSortivoDlg::IdProceed);
         QVERIFY(tree.Tidied());
-        QCOMPARE(AnsweredTexts(), (std::vector<std::string>{Text(StringId::IDS_START_PROCESS),
-                                                            Text(StringId::IDS_TOTAL_SUCCESS)}));
+        // The result as ever, and what happened to the files below it.
+        QCOMPARE(AnsweredTexts(),
+                 (std::vector<std::string>{Text(StringId::IDS_START_PROCESS),
+                                           Text(StringId::IDS_TOTAL_SUCCESS) + "\n" + kTwoMoved}));
         QVERIFY(window.dialog->isEnabled());
         QVERIFY(QFile::exists(ToQt(GetUserDataFolder(true) + "sortivo.log")));
     }
@@ -652,7 +657,7 @@ private slots:
         window.Click(CSortivoDlg::IdProceed);
         QCOMPARE(AnsweredTexts(),
                  (std::vector<std::string>{"Enter an integer.", Text(StringId::IDS_START_PROCESS),
-                                           Text(StringId::IDS_TOTAL_SUCCESS)}));
+                                           Text(StringId::IDS_TOTAL_SUCCESS) + "\n" + kTwoMoved}));
         QVERIFY(tree.Tidied());
         // The run replaced the limit below 1 and the window shows it.
         QCOMPARE(window.Control<QLineEdit>(CSortivoDlg::IdLogLimit)->text(), QStringLiteral("500"));

@@ -47,6 +47,7 @@ protected:
         hooks.quietMessage = [this](const Message& message) { quiet.push_back(message.text); };
         hooks.progressOpening = [this] { events.push_back("open"); };
         hooks.progressClosed = [this] { events.push_back("close"); };
+        hooks.countsInResult = countsInResult;
         CRunDriver driver(ui, ui, startMode, std::move(hooks));
         return driver.OnProceed(options);
     }
@@ -75,6 +76,7 @@ protected:
         return lines;
     }
 
+    bool countsInResult = false;
     test::TempDir dir;
     const std::string in = dir / "In";
     const std::string out = dir / "Out";
@@ -173,6 +175,39 @@ TEST_F(DriverTest, ProgressCallsAndLogOfACompleteRun) {
                      "MOVE, OK " + in + "/b.jpg => " + out + "/b.jpg", "", "*** Session finished", ""}));
     EXPECT_EQ(Texts().back(), "Total result: Rearrangement process complete successfuly");
     EXPECT_EQ(ui.Messages().back().icon, Icon::Information);
+}
+
+// The window's result message adds the counts on a second line; the first
+// stays as it is.
+TEST_F(DriverTest, ResultMessageMayNameTheCounts) {
+    test::WriteFile(dir / "blocker", "x");
+    countsInResult = true;
+    const struct {
+        const char* what;
+        std::vector<CCategory> categories;
+        std::string message;
+    } cases[] = {
+        {"success",
+         {MakeCategory("Texts", ActionCopy, out, "*.txt"), MakeCategory("Junk", ActionDelete, "", "*.tmp"),
+          MakeCategory("Pictures", ActionMove, out, "*.jpg")},
+         "Total result: Rearrangement process complete successfuly\n1 copied, 1 moved, 1 deleted, 0 skipped, "
+         "0 failed"},
+        {"a category failed",
+         {MakeCategory("Blocked", ActionCopy, dir / "blocker/sub", "*.txt"),
+          MakeCategory("Pictures", ActionCopy, out, "*.jpg")},
+         "Total result: Rearrangement process failed for 1 category(ies)\n1 copied, 0 moved, 0 deleted, 0 "
+         "skipped, 0 failed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(in);
+        fs::remove_all(out);
+        test::MakeTree(in, {{"a.txt", "A"}, {"b.jpg", "B"}, {"c.tmp", "C"}});
+        options.m_aCategories = c.categories;
+        ui.QueueAnswer(Answer::Yes);
+        (void)Proceed(StartNone);
+        EXPECT_EQ(Texts().back(), c.message);
+    }
 }
 
 TEST_F(DriverTest, EmptyCategoryListStillLogsTheSession) {
