@@ -49,6 +49,9 @@ struct ProceedHooks {
     std::function<void(const PlanEntry& entry)> planned;
 };
 
+// The message of a run that has no journal.
+[[nodiscard]] std::string JournalUnavailableMessage(const std::string& reason);
+
 class CRunDriver {
 public:
     CRunDriver(IProgress& progress, IPrompter& prompter, int startMode, ProceedHooks hooks = {})

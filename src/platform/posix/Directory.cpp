@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/SystemError.h"
 #include "platform/posix/Sys.h"
@@ -49,6 +50,27 @@ bool GetFileId(const std::string& path, FileId& id) {
 bool GetEntryId(const std::string& path, FileId& id) {
     struct stat st {};
     return IdOf(posix::Sys().lstat(path.c_str(), &st), st, id);
+}
+
+bool GetFileStamp(const std::string& path, FileStamp& stamp) {
+    struct stat st {};
+    if (posix::Sys().lstat(path.c_str(), &st) != 0) {
+        return false;
+    }
+    stamp.id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    stamp.size = static_cast<std::uint64_t>(st.st_size);
+    stamp.mtimeNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return true;
+}
+
+bool RemoveEmptyFolder(const std::string& path, int& error) {
+    if (::rmdir(path.c_str()) == 0) {
+        error = 0;
+        return true;
+    }
+    error = errno;
+    RecordError(error);
+    return false;
 }
 
 std::optional<std::uint64_t> FileSize(const std::string& path) {
