@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <dirent.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/SystemError.h"
 #include "platform/posix/Sys.h"
@@ -64,7 +63,7 @@ bool GetFileStamp(const std::string& path, FileStamp& stamp) {
 }
 
 bool RemoveEmptyFolder(const std::string& path, int& error) {
-    if (::rmdir(path.c_str()) == 0) {
+    if (posix::Sys().rmdir(path.c_str()) == 0) {
         error = 0;
         return true;
     }
