@@ -1,5 +1,6 @@
 #include "engine/Journal.h"
 
+#include <map>
 #include <sqlite3.h>
 
 #include "config/Options.h"
@@ -38,13 +39,33 @@ CREATE TABLE operations(
     PRIMARY KEY(run, seq));
 )sql";
 
+// Statements prepared once and used for every operation of a run.
+using StatementCache = std::map<std::string, sqlite3_stmt*>;
+
 // One prepared statement; binds from 1 up.
 class Statement {
 public:
     Statement(sqlite3* db, const char* sql) {
         m_ok = sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) == SQLITE_OK;
     }
-    ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(sqlite3* db, StatementCache& cache, const std::string& sql) : m_cached(true) {
+        sqlite3_stmt*& cached = cache[sql];
+        if (!cached && sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &cached, nullptr) !=
+                           SQLITE_OK) {
+            sqlite3_finalize(cached);
+            cached = nullptr;
+        }
+        m_stmt = cached;
+        m_ok = m_stmt != nullptr;
+    }
+    ~Statement() {
+        if (!m_cached) {
+            sqlite3_finalize(m_stmt);
+        } else if (m_stmt) {
+            sqlite3_reset(m_stmt);
+            sqlite3_clear_bindings(m_stmt);
+        }
+    }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
@@ -118,6 +139,7 @@ public:
 
 private:
     sqlite3_stmt* m_stmt = nullptr;
+    bool m_cached = false;
     int m_next = 1;
     bool m_ok = false;
 };
@@ -132,9 +154,9 @@ std::optional<platform::FileStamp> StampOf(const std::string& path) {
 
 constexpr const char* kRunColumns =
     "SELECT id, started, ended, folder, overwrite, trash, subfolders, keep_structure, result, undone,"
-    " (SELECT COUNT(*) FROM operations o WHERE o.run = runs.id AND o.action = 0 AND o.state IN (1, 3)),"
-    " (SELECT COUNT(*) FROM operations o WHERE o.run = runs.id AND o.action = 1 AND o.state IN (1, 3)),"
-    " (SELECT COUNT(*) FROM operations o WHERE o.run = runs.id AND o.action = 2 AND o.state IN (1, 3))"
+    " (SELECT COUNT(*) FROM operations o WHERE o.run = runs.id AND o.action = 0 AND o.state IN (1, 3, 4)),"
+    " (SELECT COUNT(*) FROM operations o WHERE o.run = runs.id AND o.action = 1 AND o.state IN (1, 3, 4)),"
+    " (SELECT COUNT(*) FROM operations o WHERE o.run = runs.id AND o.action = 2 AND o.state IN (1, 3, 4))"
     " FROM runs ";
 
 JournalRun ReadRun(const Statement& row) {
@@ -159,7 +181,23 @@ JournalRun ReadRun(const Statement& row) {
 
 struct CJournal::Db {
     sqlite3* handle = nullptr;
-    ~Db() { sqlite3_close_v2(handle); }
+    StatementCache cache;
+    // The next sequence number of each run written here.
+    std::map<std::int64_t, std::int64_t> nextSeq;
+    ~Db() {
+        for (const auto& [sql, statement] : cache) {
+            sqlite3_finalize(statement);
+        }
+        sqlite3_close_v2(handle);
+    }
+    std::int64_t NextSeq(std::int64_t run) {
+        auto [at, fresh] = nextSeq.try_emplace(run, 1);
+        if (fresh) {
+            Statement next(handle, "SELECT COALESCE(MAX(seq), 0) + 1 FROM operations WHERE run = ?");
+            at->second = next.Int(run).Step() ? next.GetInt(0) : 0;
+        }
+        return at->second > 0 ? at->second++ : 0;
+    }
 };
 
 CJournal::CJournal(std::unique_ptr<Db> db) : m_db(std::move(db)) {}
@@ -242,8 +280,9 @@ std::int64_t CJournal::BeginRun(const COptions& options, std::int64_t started) {
     if (m_bFailed) {
         return 0;
     }
-    Statement insert(m_db->handle, "INSERT INTO runs(started, folder, overwrite, trash, subfolders, "
-                                   "keep_structure) VALUES(?, ?, ?, ?, ?, ?)");
+    Statement insert(m_db->handle, m_db->cache,
+                     "INSERT INTO runs(started, folder, overwrite, trash, subfolders, "
+                     "keep_structure) VALUES(?, ?, ?, ?, ?, ?)");
     insert.Int(started)
         .Blob(options.m_strSourceFolder)
         .Int(options.m_bOverwrite != 0)
@@ -261,25 +300,22 @@ void CJournal::EndRun(std::int64_t run, std::int64_t ended, std::int32_t result)
     if (m_bFailed || run <= 0) {
         return;
     }
-    Statement update(m_db->handle, "UPDATE runs SET ended = ?, result = ? WHERE id = ?");
+    Statement update(m_db->handle, m_db->cache, "UPDATE runs SET ended = ?, result = ? WHERE id = ?");
     if (!update.Int(ended).Int(result).Int(run).Run()) {
         Fail();
     }
 }
 
 std::int64_t CJournal::Intent(std::int64_t run, const PlannedOperation& op) {
-    std::int64_t seq = 1;
-    {
-        Statement next(m_db->handle, "SELECT COALESCE(MAX(seq), 0) + 1 FROM operations WHERE run = ?");
-        if (!next.Int(run).Step()) {
-            Fail();
-            return 0;
-        }
-        seq = next.GetInt(0);
+    const std::int64_t seq = m_db->NextSeq(run);
+    if (seq == 0) {
+        Fail();
+        return 0;
     }
     // The source as it is before anything happens: a deleted file's identity.
-    Statement insert(m_db->handle, "INSERT INTO operations(run, seq, action, source, target, device, inode, "
-                                   "size, mtime_ns, state) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, 0)");
+    Statement insert(m_db->handle, m_db->cache,
+                     "INSERT INTO operations(run, seq, action, source, target, device, inode, "
+                     "size, mtime_ns, state) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, 0)");
     insert.Int(run).Int(seq).Int(op.action).Blob(op.source).Blob(op.target).Stamp(StampOf(op.source));
     if (!insert.Run()) {
         Fail();
@@ -290,7 +326,7 @@ std::int64_t CJournal::Intent(std::int64_t run, const PlannedOperation& op) {
 
 void CJournal::Replaced(std::int64_t run, std::int64_t seq, const platform::TrashedFile& where,
                         const platform::FileStamp& stamp) {
-    Statement update(m_db->handle,
+    Statement update(m_db->handle, m_db->cache,
                      "UPDATE operations SET replaced_file = ?, replaced_info = ?, replaced_device "
                      "= ?, replaced_inode = ?, replaced_size = ?, replaced_mtime_ns = ? "
                      "WHERE run = ? AND seq = ?");
@@ -300,7 +336,7 @@ void CJournal::Replaced(std::int64_t run, std::int64_t seq, const platform::Tras
 }
 
 void CJournal::SourceTrashed(std::int64_t run, std::int64_t seq, const platform::TrashedFile& where) {
-    Statement update(m_db->handle,
+    Statement update(m_db->handle, m_db->cache,
                      "UPDATE operations SET trash_file = ?, trash_info = ? WHERE run = ? AND seq = ?");
     if (!update.Blob(where.file).Blob(where.info).Int(run).Int(seq).Run()) {
         Fail();
@@ -310,7 +346,7 @@ void CJournal::SourceTrashed(std::int64_t run, std::int64_t seq, const platform:
 void CJournal::Finish(std::int64_t run, std::int64_t seq, bool ok, const std::string& target) {
     // A delete keeps the stamp taken before; what a copy or move put in place
     // is stamped now.
-    Statement update(m_db->handle,
+    Statement update(m_db->handle, m_db->cache,
                      "UPDATE operations SET state = ?, target = ?,"
                      " device = CASE WHEN action = 2 THEN device ELSE ? END,"
                      " inode = CASE WHEN action = 2 THEN inode ELSE ? END,"
@@ -324,10 +360,11 @@ void CJournal::Finish(std::int64_t run, std::int64_t seq, bool ok, const std::st
 }
 
 void CJournal::Folder(std::int64_t run, const std::string& path) {
-    Statement insert(m_db->handle,
-                     "INSERT INTO operations(run, seq, action, source, target, state) "
-                     "SELECT ?, COALESCE(MAX(seq), 0) + 1, ?, '', ?, 1 FROM operations WHERE run = ?");
-    if (!insert.Int(run).Int(kJournalFolder).Blob(path).Int(run).Run()) {
+    const std::int64_t seq = m_db->NextSeq(run);
+    Statement insert(
+        m_db->handle, m_db->cache,
+        "INSERT INTO operations(run, seq, action, source, target, state) VALUES(?, ?, ?, '', ?, 1)");
+    if (seq == 0 || !insert.Int(run).Int(seq).Int(kJournalFolder).Blob(path).Run()) {
         Fail();
     }
 }
@@ -340,8 +377,9 @@ void CJournal::Prune() {
     static_assert(kKeepRuns == 100);
     // The pages in use, not the file's size: freed pages are used again.
     const auto used = [this]() -> std::int64_t {
-        Statement size(m_db->handle, "SELECT (page_count - freelist_count) * page_size FROM "
-                                     "pragma_page_count, pragma_freelist_count, pragma_page_size");
+        Statement size(m_db->handle, m_db->cache,
+                       "SELECT (page_count - freelist_count) * page_size FROM "
+                       "pragma_page_count, pragma_freelist_count, pragma_page_size");
         return size.Step() ? size.GetInt(0) : 0;
     };
     while (!m_bFailed && used() > kKeepBytes) {
@@ -356,7 +394,8 @@ void CJournal::Prune() {
 
 std::vector<JournalRun> CJournal::Runs(int limit) {
     std::vector<JournalRun> runs;
-    Statement query(m_db->handle, (std::string(kRunColumns) + "ORDER BY id DESC LIMIT ?").c_str());
+    Statement query(m_db->handle, m_db->cache,
+                    (std::string(kRunColumns) + "ORDER BY id DESC LIMIT ?").c_str());
     query.Int(limit);
     while (query.Step()) {
         runs.push_back(ReadRun(query));
@@ -365,7 +404,7 @@ std::vector<JournalRun> CJournal::Runs(int limit) {
 }
 
 std::optional<JournalRun> CJournal::Run(std::int64_t id) {
-    Statement query(m_db->handle, (std::string(kRunColumns) + "WHERE id = ?").c_str());
+    Statement query(m_db->handle, m_db->cache, (std::string(kRunColumns) + "WHERE id = ?").c_str());
     query.Int(id);
     if (!query.Step()) {
         return std::nullopt;
@@ -374,7 +413,7 @@ std::optional<JournalRun> CJournal::Run(std::int64_t id) {
 }
 
 std::optional<JournalRun> CJournal::LastNotUndone() {
-    Statement query(m_db->handle,
+    Statement query(m_db->handle, m_db->cache,
                     (std::string(kRunColumns) + "WHERE undone = 0 ORDER BY id DESC LIMIT 1").c_str());
     if (!query.Step()) {
         return std::nullopt;
@@ -408,12 +447,13 @@ std::vector<JournalOperation> CJournal::Operations(std::int64_t run) {
 }
 
 bool CJournal::SetState(std::int64_t run, std::int64_t seq, OpState state, const std::string& note) {
-    Statement update(m_db->handle, "UPDATE operations SET state = ?, note = ? WHERE run = ? AND seq = ?");
+    Statement update(m_db->handle, m_db->cache,
+                     "UPDATE operations SET state = ?, note = ? WHERE run = ? AND seq = ?");
     return update.Int(static_cast<std::int32_t>(state)).Text(note).Int(run).Int(seq).Run();
 }
 
 bool CJournal::MarkUndone(std::int64_t run) {
-    Statement update(m_db->handle, "UPDATE runs SET undone = 1 WHERE id = ?");
+    Statement update(m_db->handle, m_db->cache, "UPDATE runs SET undone = 1 WHERE id = ?");
     return update.Int(run).Run();
 }
 

@@ -59,7 +59,7 @@ struct JournalRun {
     bool keepStructure = false;
     std::int32_t result = -1; // categories failed; -1 unknown (killed), -2 cancelled
     bool undone = false;
-    // Operations done, by action.
+    // Operations done, by action (also those undone or left since).
     int copied = 0;
     int moved = 0;
     int deleted = 0;
