@@ -34,6 +34,7 @@ CREATE TABLE operations(
     trash_file BLOB, trash_info BLOB,
     replaced_file BLOB, replaced_info BLOB,
     replaced_device INTEGER, replaced_inode INTEGER, replaced_size INTEGER, replaced_mtime_ns INTEGER,
+    overwrites INTEGER NOT NULL DEFAULT 0,
     state INTEGER NOT NULL,
     note TEXT NOT NULL DEFAULT '',
     PRIMARY KEY(run, seq));
@@ -315,8 +316,9 @@ std::int64_t CJournal::Intent(std::int64_t run, const PlannedOperation& op) {
     // The source as it is before anything happens: a deleted file's identity.
     Statement insert(m_db->handle, m_db->cache,
                      "INSERT INTO operations(run, seq, action, source, target, device, inode, "
-                     "size, mtime_ns, state) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, 0)");
+                     "size, mtime_ns, overwrites, state) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)");
     insert.Int(run).Int(seq).Int(op.action).Blob(op.source).Blob(op.target).Stamp(StampOf(op.source));
+    insert.Int(op.overwrites && !op.targetIsSource);
     if (!insert.Run()) {
         Fail();
         return 0;
@@ -427,7 +429,7 @@ std::vector<JournalOperation> CJournal::Operations(std::int64_t run) {
         m_db->handle,
         "SELECT seq, action, source, target, device, inode, size, mtime_ns, trash_file, trash_info,"
         " replaced_file, replaced_info, replaced_device, replaced_inode, replaced_size,"
-        " replaced_mtime_ns, state, note FROM operations WHERE run = ? ORDER BY seq");
+        " replaced_mtime_ns, state, note, overwrites FROM operations WHERE run = ? ORDER BY seq");
     query.Int(run);
     while (query.Step()) {
         JournalOperation op;
@@ -441,6 +443,7 @@ std::vector<JournalOperation> CJournal::Operations(std::int64_t run) {
         op.replacedStamp = query.GetStamp(12);
         op.state = static_cast<OpState>(query.GetInt(16));
         op.note = query.GetBlob(17);
+        op.overwrites = query.GetInt(18) != 0;
         ops.push_back(std::move(op));
     }
     return ops;

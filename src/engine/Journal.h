@@ -44,6 +44,7 @@ struct JournalOperation {
     // The file an overwrite replaced, in the trash, and its stamp.
     std::optional<platform::TrashedFile> replaced;
     std::optional<platform::FileStamp> replacedStamp;
+    bool overwrites = false; // a file of the target's name was to be replaced
     OpState state = OpState::Intent;
     std::string note;
 };

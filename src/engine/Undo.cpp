@@ -171,6 +171,10 @@ Outcome CUndoer::Main(const JournalOperation& op) const {
     }
     switch (op.action) {
     case ActionCopy:
+        if (op.overwrites && !op.replaced) {
+            // Without it the name would be empty: the copy is all there is.
+            return {UndoOutcome::NotUndoable, "it replaced a file for good; the copy stays"};
+        }
         return RemoveCopy(op.target, op.stamp);
     case ActionMove:
         if (op.trashed) {
@@ -229,6 +233,9 @@ void CUndoer::Undo(const JournalOperation& op) {
         Record(op, op.target, op.source, main);
     }
     Outcome worst = main;
+    if (op.action == ActionMove && op.overwrites && !op.replaced && op.state == OpState::Done) {
+        Record(op, op.target, {}, {UndoOutcome::NotUndoable, "the file the move replaced is gone for good"});
+    }
     if (op.replaced && main.outcome != UndoOutcome::Left) {
         const bool targetFree =
             m_bDry ? main.outcome == UndoOutcome::Restored || !platform::EntryExists(op.target)

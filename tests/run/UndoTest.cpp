@@ -83,7 +83,9 @@ class UndoTest : public testing::Test {
 protected:
     UndoTest() {
         fs::create_directories(in);
-        fs::remove(CJournal::DefaultPath());
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            fs::remove(CJournal::DefaultPath() + suffix);
+        }
         fs::remove_all(platform::DataHome() + "/Trash");
         options.m_strSourceFolder = in;
         options.m_bRecycleBin = 0;
@@ -284,14 +286,29 @@ TEST_F(UndoTest, ADryUndoTellsAndChangesNothing) {
     EXPECT_EQ(test::ListTree(in), (std::vector<std::string>{"a.txt=A", "b.tmp=B"}));
 }
 
-TEST_F(UndoTest, APermanentDeletionIsReportedAsNotUndoable) {
-    test::MakeTree(in, {{"a.tmp", "A"}});
-    options.m_aCategories = {MakeCategory("d", ActionDelete, "", "*.tmp")};
+TEST_F(UndoTest, WhatTheRunDestroyedWithoutTheTrashIsReportedAsNotUndoable) {
+    // Deleted for good, and overwritten for good by a copy and by a move:
+    // the copy stays (without it the name would be empty), the move goes back.
+    test::MakeTree(in, {{"a.tmp", "A"},
+                        {"c.txt", "new"},
+                        {"Out/c.txt", "old"},
+                        {"m.doc", "moved"},
+                        {"Out/m.doc", "old too"}});
+    options.m_bOverwrite = 1;
+    options.m_aCategories = {MakeCategory("d", ActionDelete, "", "*.tmp"),
+                             MakeCategory("c", ActionCopy, "Out", "*.txt"),
+                             MakeCategory("m", ActionMove, "Out", "*.doc")};
     Proceed();
     const UndoReport report = Undo();
-    ASSERT_EQ(report.steps.size(), 1U);
-    EXPECT_EQ(report.steps[0].outcome, UndoOutcome::NotUndoable);
+    EXPECT_EQ(
+        Lines(report),
+        (std::vector<std::string>{
+            "UNDO MOVE, OK " + in + "/Out/m.doc => " + in + "/m.doc",
+            "UNDO MOVE, NOT UNDOABLE " + in + "/Out/m.doc (the file the move replaced is gone for good)",
+            "UNDO COPY, NOT UNDOABLE " + in + "/Out/c.txt (it replaced a file for good; the copy stays)",
+            "UNDO DELETE, NOT UNDOABLE " + in + "/a.tmp (deleted for good)"}));
     EXPECT_FALSE(report.Complete());
+    EXPECT_EQ(test::ListTree(in), (std::vector<std::string>{"Out/c.txt=new", "c.txt=new", "m.doc=moved"}));
 }
 
 TEST_F(UndoTest, ARunStoppedBetweenIntentAndResultIsHandled) {
