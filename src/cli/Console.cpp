@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -13,7 +15,9 @@
 #include "config/Options.h"
 #include "engine/Driver.h"
 #include "engine/DryRun.h"
+#include "engine/Journal.h"
 #include "engine/PrintablePath.h"
+#include "engine/Undo.h"
 #include "platform/StringTable.h"
 
 namespace svo::cli {
@@ -28,13 +32,18 @@ std::string Usage() {
     std::string usage = options.FormatUsage(std::string("Usage: ") + kProgram + " SWITCH FOLDER");
     usage += "--dry-run, -n\tShow what the run would do and change nothing\n"
              "--format=jsonl\tWith --dry-run: one JSON object per planned operation\n"
+             "--history\tList the recent runs from the journal\n"
+             "--undo [RUN-ID]\tTake back the run (the newest not yet undone); with --dry-run\n"
+             "\t\tshow what undo would do\n"
              "--help\t\tShow this text\n--version\tShow the version\n"
              "\n"
              "Switches also start with '/', ignore case and may be shortened (/p is /pd);\n"
              "the folder may follow after '=' (-pdq=FOLDER).\n"
              "Exit status: 0 no category failed, 1 some category failed, 2 usage error or\n"
-             "unusable folder, 3 cancelled or not confirmed.\n"
+             "unusable folder, 3 cancelled or not confirmed. --undo: 0 everything came\n"
+             "back, 1 something was left, 2 unknown run.\n"
              "Categories, options and the activity log: $XDG_CONFIG_HOME/SVO (~/.config/SVO).\n"
+             "The journal of runs: $XDG_STATE_HOME/SVO (~/.local/state/SVO).\n"
              "See sortivo-cli(1).\n";
     return usage;
 }
@@ -92,13 +101,35 @@ void SaveOnExit(COptions& options, ConsoleUi& ui) {
 struct LongOptions {
     bool dryRun = false;
     bool json = false;
+    bool history = false;
+    bool undo = false;
+    std::string undoRun; // the run to undo; empty: the newest not yet undone
     std::vector<std::string> rest;
 };
 
+bool IsRunId(const std::string& text) {
+    return !text.empty() && text.size() < 19 && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
 std::optional<LongOptions> TakeLongOptions(std::span<const std::string> arguments) {
     LongOptions options;
-    for (const std::string& argument : arguments) {
-        if (argument == "--dry-run" || argument == "-n") {
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (argument == "--history") {
+            options.history = true;
+        } else if (argument == "--undo" || argument.starts_with("--undo=")) {
+            options.undo = true;
+            if (argument.size() > 6) {
+                options.undoRun = argument.substr(7);
+            } else if (i + 1 < arguments.size() && IsRunId(arguments[i + 1])) {
+                options.undoRun = arguments[++i];
+            }
+            if (!options.undoRun.empty() && !IsRunId(options.undoRun)) {
+                std::fprintf(stderr, "%s: not a run id: %s (see --history)\n", kProgram,
+                             options.undoRun.c_str());
+                return std::nullopt;
+            }
+        } else if (argument == "--dry-run" || argument == "-n") {
             options.dryRun = true;
         } else if (argument == "--format=jsonl") {
             options.json = true;
@@ -124,6 +155,73 @@ void PrintSummary(const ProceedResult& result, bool dryRun, std::chrono::steady_
                  seconds);
 }
 
+std::unique_ptr<CJournal> OpenJournal() {
+    std::string error;
+    std::unique_ptr<CJournal> journal = CJournal::Open(CJournal::DefaultPath(), error);
+    if (!journal) {
+        std::fprintf(stderr, "%s: the journal cannot be read: %s\n", kProgram, error.c_str());
+    }
+    return journal;
+}
+
+std::string LocalTime(std::int64_t seconds) {
+    const auto time = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    localtime_r(&time, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return text;
+}
+
+// The recent runs, newest first.
+int PrintHistory() {
+    const std::unique_ptr<CJournal> journal = OpenJournal();
+    if (!journal) {
+        return ExitFailed;
+    }
+    std::printf("RUN\tSTARTED\t\t\tCOPIED\tMOVED\tDELETED\tUNDONE\tFOLDER\n");
+    for (const JournalRun& run : journal->Runs(CJournal::kKeepRuns)) {
+        std::printf("%lld\t%s\t%d\t%d\t%d\t%s\t%s\n", static_cast<long long>(run.id),
+                    LocalTime(run.started).c_str(), run.copied, run.moved, run.deleted,
+                    run.undone ? "yes" : "no", PrintablePath(run.folder).c_str());
+    }
+    return ExitSuccess;
+}
+
+int Undo(const std::string& runId, bool dryRun) {
+    const std::unique_ptr<CJournal> journal = OpenJournal();
+    if (!journal) {
+        return ExitFailed;
+    }
+    std::optional<std::int64_t> run;
+    if (!runId.empty()) {
+        run = std::stoll(runId);
+    }
+    UndoReport report;
+    switch (UndoRun(*journal, run, dryRun, report)) {
+    case UndoResult::UnknownRun:
+        std::fprintf(stderr, "%s: no run %s in the journal (see --history)\n", kProgram, runId.c_str());
+        return ExitUsage;
+    case UndoResult::NothingToUndo:
+        std::fprintf(stderr, "%s: no run left to undo\n", kProgram);
+        return ExitSuccess;
+    case UndoResult::Done:
+        break;
+    }
+    int restored = 0;
+    int left = 0;
+    for (const UndoStep& step : report.steps) {
+        std::printf("%s\n", DescribeUndoStep(step, dryRun).c_str());
+        const bool back = step.outcome == UndoOutcome::Restored || step.outcome == UndoOutcome::AlreadyDone;
+        (back ? restored : left) += 1;
+    }
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: %sundo of run %lld: %d taken back, %d left\n", kProgram,
+                 dryRun ? "dry run, nothing changed: " : "", static_cast<long long>(report.run), restored,
+                 left);
+    return report.Complete() ? ExitSuccess : ExitFailed;
+}
+
 } // namespace
 
 int RunConsole(std::span<const std::string> allArguments) {
@@ -142,6 +240,13 @@ int RunConsole(std::span<const std::string> allArguments) {
             std::printf("%s %s\n", kProgram, kVersionText);
             return ExitSuccess;
         }
+    }
+    // The journal's commands stand alone: no folder, no configuration.
+    if (longOptions->history) {
+        return PrintHistory();
+    }
+    if (longOptions->undo) {
+        return Undo(longOptions->undoRun, dryRun);
     }
     InstallCancelHandler();
     ConsoleUi ui(StandardStreams());

@@ -1,11 +1,13 @@
 #include "engine/Driver.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "config/Options.h"
 #include "engine/ActivityLog.h"
 #include "engine/Category.h"
 #include "engine/FileOps.h"
+#include "engine/Journal.h"
 #include "engine/Progress.h"
 #include "platform/Environment.h"
 #include "platform/File.h"
@@ -17,6 +19,10 @@ std::string FormatRunCounts(const RunStats& stats) {
     return std::to_string(stats.copied) + " copied, " + std::to_string(stats.moved) + " moved, " +
            std::to_string(stats.deleted) + " deleted, " + std::to_string(stats.skipped) + " skipped, " +
            std::to_string(stats.failedFiles) + " failed";
+}
+
+std::string JournalUnavailableMessage(const std::string& reason) {
+    return "The journal cannot be written (" + reason + "); this run cannot be undone.";
 }
 
 void CRunDriver::Show(const std::string& text, Icon icon) const {
@@ -67,6 +73,20 @@ ProceedResult CRunDriver::OnProceed(COptions& options) {
     CActivityLog log;
     const bool logging = !m_hooks.dryRun && log.OpenForRun(options, platform::Now());
 
+    // Every real run is journaled so that it can be undone. Without the
+    // journal the run goes on, and says so once.
+    std::unique_ptr<CJournal> journal;
+    CJournalRun journalRun;
+    if (!m_hooks.dryRun) {
+        std::string error;
+        journal = CJournal::Open(CJournal::DefaultPath(), error);
+        if (journal) {
+            journalRun = CJournalRun(journal.get(), journal->BeginRun(options, platform::Now()));
+        } else {
+            Show(JournalUnavailableMessage(error), Icon::Warning);
+        }
+    }
+
     RunStats stats;
     RunContext context;
     context.options = &options;
@@ -76,6 +96,9 @@ ProceedResult CRunDriver::OnProceed(COptions& options) {
     context.quietMessage = m_hooks.quietMessage;
     context.rootFolder = folder;
     context.stats = &stats;
+    if (journalRun.Active()) {
+        context.journal = &journalRun;
+    }
     if (logging) {
         context.writeLog = [&log](std::string_view line) { WriteLogLine(&log, line); };
     }
@@ -121,6 +144,14 @@ ProceedResult CRunDriver::OnProceed(COptions& options) {
     if (logging) {
         log.CloseForRun(platform::Now());
     }
+    const bool cancelled = lastResult == RunErrorAborted;
+    if (journal) {
+        journal->EndRun(journalRun.Id(), platform::Now(), cancelled ? -2 : failures);
+        journal->Prune();
+        if (journal->Failed()) {
+            Show(JournalUnavailableMessage(journal->Error()), Icon::Warning);
+        }
+    }
     if (m_hooks.progressClosed) {
         m_hooks.progressClosed();
     }
@@ -128,7 +159,6 @@ ProceedResult CRunDriver::OnProceed(COptions& options) {
     if (log.WriteFailed()) {
         Show(log.GetWriteErrorMessage(), Icon::Warning);
     }
-    const bool cancelled = lastResult == RunErrorAborted;
     const std::string counts = m_hooks.countsInResult ? "\n" + FormatRunCounts(stats) : std::string();
     if (m_hooks.dryRun) {
         // Nothing was done, so there is no result to report.

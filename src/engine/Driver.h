@@ -54,6 +54,8 @@ struct ProceedHooks {
 
 // "1 copied, 2 moved, 0 deleted, 0 skipped, 0 failed".
 [[nodiscard]] std::string FormatRunCounts(const RunStats& stats);
+// The message of a run that has no journal.
+[[nodiscard]] std::string JournalUnavailableMessage(const std::string& reason);
 
 class CRunDriver {
 public:

@@ -197,8 +197,8 @@ bool HasEnoughDiskSpace(std::string folder, std::uint64_t size, IPrompter& promp
     return *free >= size;
 }
 
-int DeleteToRecycleBin(const std::string& path) {
-    return platform::MoveToTrash(path);
+int DeleteToRecycleBin(const std::string& path, platform::TrashedFile* where) {
+    return platform::MoveToTrash(path, where);
 }
 
 bool IsReadOnlyFile(const std::string& path) {

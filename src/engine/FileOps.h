@@ -14,6 +14,7 @@
 
 #include "engine/Progress.h"
 #include "engine/Prompt.h"
+#include "platform/Trash.h"
 
 namespace svo {
 
@@ -73,7 +74,8 @@ using NameTaken = std::function<bool(const std::string& path)>;
 
 // Moves a file to the desktop trash without asking anything. 0 on success,
 // otherwise the system's error number (also the thread's last error).
-[[nodiscard]] int DeleteToRecycleBin(const std::string& path);
+// Where the file went is put in where when given.
+[[nodiscard]] int DeleteToRecycleBin(const std::string& path, platform::TrashedFile* where = nullptr);
 
 // Read-only here means: the owner may not write (links followed). A file
 // that cannot be examined is not read-only.

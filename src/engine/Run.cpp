@@ -10,6 +10,7 @@
 #include "engine/ActivityLog.h"
 #include "engine/Category.h"
 #include "engine/FileOps.h"
+#include "engine/Journal.h"
 #include "engine/Plan.h"
 #include "engine/PrintablePath.h"
 #include "engine/Progress.h"
@@ -67,7 +68,15 @@ public:
     }
 
 private:
-    void Delete(const PlannedOperation& op) const;
+    // Creates the folders and carries the operation out.
+    // done: the operation took place.
+    bool Carry(PlannedOperation& op, std::vector<std::string>& created, bool& done);
+    CJournalRun& Journal() const { return m_ctx.journal ? *m_ctx.journal : m_noJournal; }
+    // With the trash on, the file an overwrite replaces goes there first, so
+    // that the run can be undone; where it cannot, it is replaced as before.
+    void TrashReplaced(const PlannedOperation& op) const;
+    // True when the file is gone.
+    bool Delete(const PlannedOperation& op) const;
     // True when the file was copied or moved to op.target.
     bool Copy(PlannedOperation& op) const;
     bool Move(PlannedOperation& op) const;
@@ -88,7 +97,21 @@ private:
     }
 
     const RunContext& m_ctx;
+    mutable CJournalRun m_noJournal;
+    std::int64_t m_nSeq = 0; // the journal's number of the operation under way
 };
+
+void CExecutor::TrashReplaced(const PlannedOperation& op) const {
+    platform::FileStamp stamp;
+    if (!op.overwrites || op.targetIsSource || !m_ctx.options->m_bRecycleBin ||
+        platform::IsDirectory(op.target) || !platform::GetFileStamp(op.target, stamp)) {
+        return;
+    }
+    platform::TrashedFile where;
+    if (DeleteToRecycleBin(op.target, &where) == 0) {
+        Journal().Replaced(m_nSeq, where, stamp);
+    }
+}
 
 bool CExecutor::MayOverwrite(const PlannedOperation& op) const {
     if (!op.overwrites || !IsReadOnlyFile(op.target)) {
@@ -106,7 +129,12 @@ bool CExecutor::MayOverwrite(const PlannedOperation& op) const {
 
 bool CExecutor::DeleteSource(const std::string& source) const {
     if (m_ctx.options->m_bRecycleBin) {
-        return DeleteToRecycleBin(source) == 0;
+        platform::TrashedFile where;
+        if (DeleteToRecycleBin(source, &where) != 0) {
+            return false;
+        }
+        Journal().SourceTrashed(m_nSeq, where);
+        return true;
     }
     int error = 0;
     return platform::DeleteFile(source, error);
@@ -170,6 +198,7 @@ bool CExecutor::Copy(PlannedOperation& op) const {
     if (!MayOverwrite(op)) {
         return false;
     }
+    TrashReplaced(op);
     if (CopyShowingProgress(op, false) != Transfer::Failed) {
         m_ctx.WriteLog(logline::CopyOk(op.source, op.target));
         Count(&RunStats::copied);
@@ -191,6 +220,7 @@ bool CExecutor::Move(PlannedOperation& op) const {
     if (!MayOverwrite(op)) {
         return false;
     }
+    TrashReplaced(op);
     const Transfer transfer = CopyShowingProgress(op, true);
     if (transfer == Transfer::Failed) {
         // A source that is gone (another program moved it) is the file the
@@ -215,26 +245,42 @@ bool CExecutor::Move(PlannedOperation& op) const {
     return true;
 }
 
-void CExecutor::Delete(const PlannedOperation& op) const {
+bool CExecutor::Delete(const PlannedOperation& op) const {
     if (DeleteSource(op.source)) {
         m_ctx.WriteLog(logline::DeleteOk(op.source));
         Count(&RunStats::deleted);
-    } else {
-        m_ctx.WriteLog(logline::DeleteFailed(op.source, GetSystemErrorText("")));
-        Count(&RunStats::failedFiles);
+        return true;
     }
+    m_ctx.WriteLog(logline::DeleteFailed(op.source, GetSystemErrorText("")));
+    Count(&RunStats::failedFiles);
+    return false;
 }
 
 bool CExecutor::Perform(PlannedOperation& op, std::vector<std::string>& created) {
+    // The intent is in the journal before anything changes, the result after;
+    // an operation cut short by a failure stays an intent: it may have begun.
+    m_nSeq = Journal().Intent(op);
+    bool done = false;
+    const bool placed = Carry(op, created, done);
+    Journal().Finish(m_nSeq, done, op.target);
+    return placed;
+}
+
+bool CExecutor::Carry(PlannedOperation& op, std::vector<std::string>& created, bool& done) {
     if (op.action == ActionDelete) {
-        Delete(op);
+        done = Delete(op);
         return false;
     }
     const SplitPath parts = SplitFilePath(op.target);
     std::string folder = parts.drive + parts.folder;
     RemoveTrailingBackslashKeepRoot(folder);
     // A file of that name is no folder to put files into.
-    if (!CreateFolderTree(folder, &created) || !platform::IsDirectory(folder)) {
+    const std::size_t before = created.size();
+    const bool made = CreateFolderTree(folder, &created);
+    for (std::size_t i = before; i < created.size(); ++i) {
+        Journal().Folder(created[i]);
+    }
+    if (!made || !platform::IsDirectory(folder)) {
         Fail(RunErrorCreateFailed, PrintablePath(folder));
     }
     const std::uint64_t size = op.link ? 0 : SourceSize(op.source);
@@ -243,9 +289,9 @@ bool CExecutor::Perform(PlannedOperation& op, std::vector<std::string>& created)
     }
     switch (op.action) {
     case ActionCopy:
-        return Copy(op);
+        return done = Copy(op);
     case ActionMove:
-        return Move(op);
+        return done = Move(op);
     default:
         Fail(RunErrorUnknownAction, PrintablePath(op.target));
     }

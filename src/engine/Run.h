@@ -53,6 +53,7 @@ public:
 
 class IFileView;
 class IOperationSink;
+class CJournalRun;
 
 // What a run did, file by file, for its summary.
 struct RunStats {
@@ -87,6 +88,8 @@ struct RunContext {
     IOperationSink* sink = nullptr;
     // Counted when given.
     RunStats* stats = nullptr;
+    // Records what the executor does, when given (never in a dry run).
+    CJournalRun* journal = nullptr;
 
     void WriteLog(std::string_view line) const {
         if (writeLog) {

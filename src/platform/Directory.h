@@ -37,6 +37,27 @@ struct FileId {
 // The identity of the entry itself: a link's own, not its file's.
 [[nodiscard]] bool GetEntryId(const std::string& path, FileId& id);
 
+// What tells a file apart from a later one of the same name: its identity,
+// size and last-write time.
+struct FileStamp {
+    FileId id;
+    std::uint64_t size = 0;
+    std::int64_t mtimeNs = 0; // nanoseconds since 1970-01-01 UTC
+
+    bool operator==(const FileStamp&) const = default;
+    // The same bytes as far as size and time tell (a copy keeps both).
+    [[nodiscard]] bool SameContent(const FileStamp& other) const {
+        return size == other.size && mtimeNs == other.mtimeNs;
+    }
+};
+
+// The stamp of the entry itself (links not followed); false when it cannot
+// be found.
+[[nodiscard]] bool GetFileStamp(const std::string& path, FileStamp& stamp);
+
+// Removes an empty folder; false (error set) otherwise.
+bool RemoveEmptyFolder(const std::string& path, int& error);
+
 // The size of a file in bytes (links followed); nothing when it cannot be read.
 [[nodiscard]] std::optional<std::uint64_t> FileSize(const std::string& path);
 

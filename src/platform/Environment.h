@@ -14,6 +14,8 @@ namespace svo::platform {
 [[nodiscard]] std::string ConfigHome();
 // $XDG_DATA_HOME, else $HOME/.local/share; empty when neither can be found.
 [[nodiscard]] std::string DataHome();
+// $XDG_STATE_HOME, else $HOME/.local/state; empty when neither can be found.
+[[nodiscard]] std::string StateHome();
 // $HOME, else the password database's home folder; empty when unknown.
 [[nodiscard]] std::string HomeFolder();
 

@@ -16,6 +16,7 @@
 
 #include "config/Options.h"
 #include "engine/ActivityLog.h"
+#include "engine/Journal.h"
 #include "support/FileTree.h"
 #include "support/MakeCategory.h"
 #include "support/TempDir.h"
@@ -378,6 +379,61 @@ TEST_F(ConsoleProgramTest, InterruptCancelsTheRun) {
     EXPECT_LT(std::distance(fs::directory_iterator(dir / "Out"), {}), kFiles);
     const std::string log = test::ReadFile(GetLogPath());
     EXPECT_NE(log.find("Process aborted by user\r\n\r\n*** Session finished at "), std::string::npos);
+}
+
+TEST_F(ConsoleProgramTest, HistoryAndUndoOfARun) {
+    fs::remove(CJournal::DefaultPath());
+    SaveConfig({MakeCategory("Texts", ActionMove, "Sorted", "*.txt"),
+                MakeCategory("Copies", ActionCopy, "Kept", "*.jpg")});
+    test::MakeTree(in, {{"a.txt", "A"}, {"b.jpg", "B"}});
+    const std::vector<std::string> before = test::ListTree(in);
+    ASSERT_EQ(RunProgram({"/pdq", in}).status, 0);
+    const std::vector<std::string> after = test::ListTree(in);
+    ASSERT_NE(after, before);
+
+    const Outcome history = RunProgram({"--history"});
+    EXPECT_EQ(history.status, 0) << history.err;
+    EXPECT_TRUE(std::regex_search(
+        history.out, std::regex("\n1\t[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:]{8}\t1\t1\t0\tno\t" + in + "\n")))
+        << history.out;
+
+    // A dry undo says what it would do and changes nothing.
+    const Outcome dry = RunProgram({"--dry-run", "--undo"});
+    EXPECT_EQ(dry.status, 0) << dry.err;
+    EXPECT_NE(dry.out.find("UNDO MOVE, WOULD " + in + "/Sorted/a.txt => " + in + "/a.txt\n"),
+              std::string::npos)
+        << dry.out;
+    EXPECT_EQ(test::ListTree(in), after);
+
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"--undo", "7"}, 2, "sortivo-cli: no run 7 in the journal (see --history)\n"},
+        {{"--undo=x"}, 2, "sortivo-cli: not a run id: x (see --history)\n"},
+        {{"--undo", "1"}, 0, "sortivo-cli: undo of run 1: 4 taken back, 0 left\n"},
+        {{"--undo", "1"}, 0, "sortivo-cli: undo of run 1: 0 taken back, 0 left\n"},
+        {{"--undo"}, 0, "sortivo-cli: no run left to undo\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        const Outcome outcome = RunProgram(c.arguments);
+        EXPECT_EQ(outcome.status, c.status);
+        EXPECT_EQ(outcome.err, c.err);
+    }
+    EXPECT_EQ(test::ListTree(in), before);
+    EXPECT_NE(RunProgram({"--history"}).out.find("\tyes\t" + in + "\n"), std::string::npos);
+
+    // What undo must leave is reported, with status 1.
+    ASSERT_EQ(RunProgram({"/pdq", in}).status, 0);
+    test::WriteFile(in + "/Kept/b.jpg", "changed");
+    const Outcome left = RunProgram({"--undo"});
+    EXPECT_EQ(left.status, 1);
+    EXPECT_NE(left.out.find("UNDO COPY, LEFT " + in + "/Kept/b.jpg (changed after the run: "),
+              std::string::npos)
+        << left.out;
 }
 
 } // namespace

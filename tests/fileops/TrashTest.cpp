@@ -92,7 +92,11 @@ TEST(TrashTest, SameNameTwiceGetsTwoEntries) {
     test::WriteFile(file, "first");
     ASSERT_EQ(DeleteToRecycleBin(file), 0);
     test::WriteFile(file, "second");
-    ASSERT_EQ(DeleteToRecycleBin(file), 0);
+    // The caller learns where each went, so that it can bring it back.
+    platform::TrashedFile where;
+    ASSERT_EQ(DeleteToRecycleBin(file, &where), 0);
+    EXPECT_EQ(where, (platform::TrashedFile{HomeTrash() + "/files/a.2.txt",
+                                            HomeTrash() + "/info/a.2.txt.trashinfo"}));
     // A folder and a link go the same way, the link as a link.
     fs::create_directories(dir / "sub/deeper");
     fs::create_symlink("a.txt", dir / "link");
@@ -235,8 +239,11 @@ TEST(TrashOtherMountTest, GoesToTheTopDirectoryTrash) {
         const std::string file = tmpfs / "in/photo.jpg";
         test::WriteFile(file, "jpeg bytes");
 
-        ASSERT_EQ(DeleteToRecycleBin(file), 0);
+        platform::TrashedFile where;
+        ASSERT_EQ(DeleteToRecycleBin(file, &where), 0);
         EXPECT_FALSE(fs::exists(file));
+        EXPECT_EQ(where, (platform::TrashedFile{tmpfs / (trash + "/files/photo.jpg"),
+                                                tmpfs / (trash + "/info/photo.jpg.trashinfo")}));
         EXPECT_EQ(test::ReadFile(tmpfs / (trash + "/files/photo.jpg")), "jpeg bytes");
         const std::string info = test::ReadFile(tmpfs / (trash + "/info/photo.jpg.trashinfo"));
         EXPECT_NE(info.find("\nPath=in/photo.jpg\n"), std::string::npos) << "relative to the mount: " << info;
@@ -259,7 +266,9 @@ TEST(TrashOtherMountTest, WithoutATrashThereTheHomeTrashTakesACopy) {
     test::WriteFile(file, "mp3 bytes");
     fs::permissions(tmpfs.path(), fs::perms(0555));
 
-    ASSERT_EQ(DeleteToRecycleBin(file), 0);
+    platform::TrashedFile where;
+    ASSERT_EQ(DeleteToRecycleBin(file, &where), 0);
+    EXPECT_EQ(where.file, HomeTrash() + "/files/song.mp3");
     EXPECT_FALSE(fs::exists(file));
     EXPECT_FALSE(fs::exists(tmpfs / (".Trash-" + Uid())));
     EXPECT_EQ(test::ReadFile(HomeTrash() + "/files/song.mp3"), "mp3 bytes");

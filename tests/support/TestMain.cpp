@@ -43,6 +43,7 @@ int main(int argc, char** argv) {
     setenv("HOME", home->path().c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home->path() / ".config").c_str(), 1);
     setenv("XDG_DATA_HOME", (home->path() / ".local/share").c_str(), 1);
+    setenv("XDG_STATE_HOME", (home->path() / ".local/state").c_str(), 1);
     setenv("XDG_CACHE_HOME", (home->path() / ".cache").c_str(), 1);
     unsetenv("XDG_RUNTIME_DIR");
     int rc = RUN_ALL_TESTS();

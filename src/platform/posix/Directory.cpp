@@ -51,6 +51,27 @@ bool GetEntryId(const std::string& path, FileId& id) {
     return IdOf(posix::Sys().lstat(path.c_str(), &st), st, id);
 }
 
+bool GetFileStamp(const std::string& path, FileStamp& stamp) {
+    struct stat st {};
+    if (posix::Sys().lstat(path.c_str(), &st) != 0) {
+        return false;
+    }
+    stamp.id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    stamp.size = static_cast<std::uint64_t>(st.st_size);
+    stamp.mtimeNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return true;
+}
+
+bool RemoveEmptyFolder(const std::string& path, int& error) {
+    if (posix::Sys().rmdir(path.c_str()) == 0) {
+        error = 0;
+        return true;
+    }
+    error = errno;
+    RecordError(error);
+    return false;
+}
+
 std::optional<std::uint64_t> FileSize(const std::string& path) {
     struct stat st {};
     if (posix::Sys().stat(path.c_str(), &st) != 0) {

@@ -53,6 +53,10 @@ std::string DataHome() {
     return XdgFolder("XDG_DATA_HOME", ".local/share");
 }
 
+std::string StateHome() {
+    return XdgFolder("XDG_STATE_HOME", ".local/state");
+}
+
 std::string ExecutableFolder() {
     std::vector<char> buffer(4096);
     for (;;) {

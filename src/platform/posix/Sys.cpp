@@ -42,6 +42,7 @@ const SysCalls& RealSysCalls() {
         .lseek = ::lseek,
         .flock = ::flock,
         .pread = ::pread,
+        .rmdir = ::rmdir,
     };
     return real;
 }

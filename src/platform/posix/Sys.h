@@ -38,6 +38,7 @@ struct SysCalls {
     off_t (*lseek)(int fd, off_t offset, int whence);
     int (*flock)(int fd, int operation);
     ssize_t (*pread)(int fd, void* buffer, size_t count, off_t offset);
+    int (*rmdir)(const char* path);
 };
 
 SysCalls& Sys();

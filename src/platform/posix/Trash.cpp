@@ -235,7 +235,7 @@ int WriteRecord(int fd, const std::string& record) {
 }
 
 int PutInto(const TrashLocation& location, const std::string& source, const std::string& absolute,
-            bool mayCopy) {
+            bool mayCopy, TrashedFile* where) {
     const std::string recorded =
         location.topdir.empty() ? absolute
                                 : absolute.substr(location.topdir == "/" ? 1 : location.topdir.size() + 1);
@@ -262,6 +262,9 @@ int PutInto(const TrashLocation& location, const std::string& source, const std:
             error = MoveInto(source, file, mayCopy);
         }
         if (error == 0) {
+            if (where) {
+                *where = {file, info};
+            }
             return 0;
         }
         Sys().unlink(info.c_str());
@@ -272,7 +275,7 @@ int PutInto(const TrashLocation& location, const std::string& source, const std:
     return EEXIST;
 }
 
-int Trash(const std::string& path) {
+int Trash(const std::string& path, TrashedFile* where) {
     std::string source = path;
     while (source.size() > 1 && source.back() == '/') {
         source.pop_back();
@@ -304,7 +307,7 @@ int Trash(const std::string& path) {
     const int homeError = EnsureHomeTrash(home);
     struct stat homeStat {};
     if (homeError == 0 && Sys().lstat(home.c_str(), &homeStat) == 0 && homeStat.st_dev == folderStat.st_dev) {
-        return PutInto({home, {}}, source, absolute, true);
+        return PutInto({home, {}}, source, absolute, true, where);
     }
     // A file on the home file system belongs in the home trash; when that
     // cannot be used, a trash at the top of the file system (for the home
@@ -314,7 +317,7 @@ int Trash(const std::string& path) {
     }
     TrashLocation top;
     if (TopDirTrash(TopDirOf(folder, folderStat.st_dev), top) == 0) {
-        const int error = PutInto(top, source, absolute, false);
+        const int error = PutInto(top, source, absolute, false, where);
         if (error != EXDEV) {
             return error;
         }
@@ -323,13 +326,13 @@ int Trash(const std::string& path) {
     if (homeError != 0) {
         return homeError;
     }
-    return PutInto({home, {}}, source, absolute, true);
+    return PutInto({home, {}}, source, absolute, true, where);
 }
 
 } // namespace
 
-int MoveToTrash(const std::string& path) {
-    const int error = Trash(path);
+int MoveToTrash(const std::string& path, TrashedFile* where) {
+    const int error = Trash(path, where);
     if (error != 0) {
         RecordError(error);
     }
