@@ -6,6 +6,7 @@
 #include "engine/Category.h"
 #include "engine/Journal.h"
 #include "engine/PrintablePath.h"
+#include "engine/Progress.h"
 #include "platform/Copy.h"
 #include "platform/Directory.h"
 #include "platform/File.h"
@@ -278,12 +279,13 @@ const char* ActionWord(std::int32_t action) {
 } // namespace
 
 bool UndoReport::Complete() const {
-    return std::none_of(steps.begin(), steps.end(), [](const UndoStep& step) {
+    return !cancelled && std::none_of(steps.begin(), steps.end(), [](const UndoStep& step) {
         return step.outcome == UndoOutcome::Left || step.outcome == UndoOutcome::NotUndoable;
     });
 }
 
-UndoResult UndoRun(CJournal& journal, std::optional<std::int64_t> run, bool dryRun, UndoReport& report) {
+UndoResult UndoRun(CJournal& journal, std::optional<std::int64_t> run, bool dryRun, UndoReport& report,
+                   IProgress* progress) {
     report = {};
     std::optional<JournalRun> found = run ? journal.Run(*run) : journal.LastNotUndone();
     if (!found) {
@@ -297,8 +299,26 @@ UndoResult UndoRun(CJournal& journal, std::optional<std::int64_t> run, bool dryR
     std::stable_partition(ops.begin(), ops.end(),
                           [](const JournalOperation& op) { return op.action != kJournalFolder; });
     CUndoer undoer(journal, found->id, dryRun, report);
+    if (progress != nullptr) {
+        progress->ShowFileBar(0, 0);
+        progress->SetBarRange(0, static_cast<int>(std::min<std::size_t>(ops.size(), 65535)));
+        progress->SetBarStep(1);
+        progress->SetBarPosition(0);
+    }
     for (const JournalOperation& op : ops) {
+        if (progress != nullptr) {
+            // Each step stores its result, so stopping between two leaves a
+            // run that a later undo finishes.
+            if (progress->TakeCancelRequest()) {
+                report.cancelled = true;
+                return UndoResult::Done;
+            }
+            progress->SetStatusText(PrintablePath(op.target.empty() ? op.source : op.target));
+        }
         undoer.Undo(op);
+        if (progress != nullptr) {
+            progress->AdvanceBar();
+        }
     }
     if (!dryRun) {
         journal.MarkUndone(found->id);
@@ -332,6 +352,38 @@ std::string DescribeUndoStep(const UndoStep& step, bool dryRun) {
         line += " (" + step.reason + ")";
     }
     return line;
+}
+
+std::string DescribeUndoResult(const UndoReport& report) {
+    int back = 0;
+    std::vector<const UndoStep*> left;
+    for (const UndoStep& step : report.steps) {
+        if (step.outcome == UndoOutcome::Restored || step.outcome == UndoOutcome::AlreadyDone) {
+            ++back;
+        } else {
+            left.push_back(&step);
+        }
+    }
+    const std::string run = "run " + std::to_string(report.run);
+    std::string text;
+    if (report.cancelled) {
+        text = "The undo of " + run + " was cancelled after " + std::to_string(back) +
+               " operations were taken back. Undo it again to finish it.";
+    } else if (left.empty()) {
+        text = "Everything of " + run + " was taken back (" + std::to_string(back) + " operations).";
+    } else {
+        text = std::to_string(back) + " operations of " + run + " were taken back, " +
+               std::to_string(left.size()) + " left:";
+    }
+    // A long list would make a box taller than the screen.
+    constexpr std::size_t kShown = 20;
+    for (std::size_t i = 0; i < left.size() && i < kShown; ++i) {
+        text += "\n" + DescribeUndoStep(*left[i], false);
+    }
+    if (left.size() > kShown) {
+        text += "\n... and " + std::to_string(left.size() - kShown) + " more";
+    }
+    return text;
 }
 
 } // namespace svo

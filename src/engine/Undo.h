@@ -14,6 +14,7 @@
 namespace svo {
 
 class CJournal;
+class IProgress;
 
 enum class UndoOutcome {
     Restored,    // taken back now (in a dry run: would be)
@@ -35,6 +36,9 @@ struct UndoStep {
 struct UndoReport {
     std::int64_t run = 0;
     std::vector<UndoStep> steps;
+    // Stopped by Cancel before the last step: what is done stays done, and
+    // the run is still there to undo.
+    bool cancelled = false;
     // Whether everything came back.
     [[nodiscard]] bool Complete() const;
 };
@@ -46,8 +50,13 @@ enum class UndoResult {
 };
 
 // Undoes the named run, or the newest run not yet undone. A dry run checks
-// every step and changes nothing.
-UndoResult UndoRun(CJournal& journal, std::optional<std::int64_t> run, bool dryRun, UndoReport& report);
+// every step and changes nothing. With a progress window, each operation
+// shows its file and a Cancel between two operations stops the undo.
+UndoResult UndoRun(CJournal& journal, std::optional<std::int64_t> run, bool dryRun, UndoReport& report,
+                   IProgress* progress = nullptr);
+
+// The result of an undo in a few lines: the counts, and what was left and why.
+[[nodiscard]] std::string DescribeUndoResult(const UndoReport& report);
 
 // One line for the step, as the console prints it.
 [[nodiscard]] std::string DescribeUndoStep(const UndoStep& step, bool dryRun);

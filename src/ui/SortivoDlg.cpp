@@ -18,7 +18,9 @@
 
 #include "engine/ActivityLog.h"
 #include "engine/Driver.h"
+#include "engine/Journal.h"
 #include "engine/PlanTable.h"
+#include "engine/Undo.h"
 #include "platform/StringTable.h"
 #include "ui/AboutDlg.h"
 #include "ui/CategoryList.h"
@@ -34,6 +36,7 @@
 #include "ui/QtText.h"
 #include "ui/ShellIntegration.h"
 #include "ui/ToolTipCtrl.h"
+#include "ui/UndoDlg.h"
 #include "update/qt/WebCheckUpdate.h"
 
 namespace svo {
@@ -161,10 +164,17 @@ CSortivoDlg::CSortivoDlg(int startMode, QWidget* parent)
 
     // The window menu of this system belongs to the window manager, so the
     // about item lives in the window's own context menu instead.
+    auto* undo = new QAction(tr("&Undo last run..."), this);
+    undo->setObjectName(QStringLiteral("undoLastRun"));
+    // Ctrl+Z alone belongs to the folder field's own undo.
+    undo->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Z));
+    undo->setToolTip(tr("Take the newest run back, after showing what that would do"));
     auto* about = new QAction(QStringLiteral("&About Sortivo..."), this);
     setContextMenuPolicy(Qt::ActionsContextMenu);
+    addAction(undo);
     addAction(about);
 
+    connect(undo, &QAction::triggered, this, &CSortivoDlg::OnUndoLastRun);
     connect(about, &QAction::triggered, this, &CSortivoDlg::OnAbout);
     connect(close, &QPushButton::clicked, this, &CSortivoDlg::reject);
     connect(browse, &QPushButton::clicked, this, &CSortivoDlg::OnBrowse);
@@ -455,6 +465,51 @@ void CSortivoDlg::OnPreview() {
     if (preview.exec() == QDialog::Accepted) {
         OnProceed();
     }
+}
+
+void CSortivoDlg::OnUndoLastRun() {
+    std::string error;
+    const std::unique_ptr<CJournal> journal = CJournal::Open(CJournal::DefaultPath(), error);
+    if (!journal) {
+        CMessageBox::Show(this, {"The journal of runs cannot be read: " + error, Buttons::Ok, Icon::Warning});
+        return;
+    }
+    UndoReport dryRun;
+    if (UndoRun(*journal, std::nullopt, true, dryRun) == UndoResult::NothingToUndo) {
+        CMessageBox::Show(this, {"There is no run to undo: every run in the journal is undone already.",
+                                 Buttons::Ok, Icon::Information});
+        return;
+    }
+    const std::optional<JournalRun> run = journal->Run(dryRun.run);
+    if (!run) {
+        return;
+    }
+    CUndoDlg steps(*run, dryRun, this);
+    if (steps.exec() != QDialog::Accepted) {
+        return;
+    }
+    const Message question{"Undo run " + std::to_string(run->id) +
+                               "? Its files go back where they were before it.",
+                           Buttons::YesNo, Icon::Question};
+    if (CMessageBox::Show(this, question) != Answer::Yes) {
+        return;
+    }
+    UndoReport report;
+    {
+        CProgressDlg progress;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        m_pProgressDlg = &progress;
+        progress.OpenModeless(this);
+        progress.SetCaption("Undo run " + std::to_string(run->id));
+        progress.show();
+        progress.repaint();
+        (void)UndoRun(*journal, run->id, false, report, &progress);
+        progress.Close();
+        m_pProgressDlg = nullptr;
+        QApplication::restoreOverrideCursor();
+    }
+    CMessageBox::Show(this, {DescribeUndoResult(report), Buttons::Ok,
+                             report.Complete() ? Icon::Information : Icon::Warning});
 }
 
 void CSortivoDlg::OnHyperlinkClick(int controlId) {

@@ -94,6 +94,9 @@ public slots:
     // What Proceed would do (a dry run with the progress window), shown in
     // the preview window; its Proceed button then starts the real run.
     void OnPreview();
+    // Takes the newest run not yet undone back from the journal: shows what
+    // a dry undo found, asks, then undoes with the progress window.
+    void OnUndoLastRun();
     void OnAbout();
     void OnReadme();
 

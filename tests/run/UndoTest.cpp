@@ -4,6 +4,7 @@
 // left alone.
 #include "engine/Undo.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
@@ -369,6 +370,82 @@ TEST_F(UndoTest, AnUndoStoppedHalfwayFinishesWhenStartedAgain) {
     EXPECT_TRUE(report.Complete()) << testing::PrintToString(Lines(report));
     EXPECT_EQ(Snap(in), before);
     EXPECT_EQ(TrashContent(), std::vector<std::string>{});
+}
+
+// Cancel between two steps stops the undo with the journal saying what came
+// back; the next undo takes back the rest. The window shows each file.
+TEST_F(UndoTest, ACancelledUndoStopsBetweenStepsAndFinishesLater) {
+    test::MakeTree(in, {{"a.txt", "A"}, {"b.txt", "B"}, {"c.txt", "C"}});
+    options.m_aCategories = {MakeCategory("m", ActionMove, "Out", "*.txt")};
+    const Snapshot before = Snap(in);
+    Proceed();
+    const Snapshot after = Snap(in);
+    struct Case {
+        const char* name;
+        int cancelAtPoll; // 0: never
+        bool dryRun;
+        std::size_t steps;
+        int position; // steps looked at, those undone before included
+    };
+    // Three moves and the folder: four steps, a poll before each.
+    const Case cases[] = {
+        {"before the first step", 1, false, 0, 0},
+        {"a dry run", 2, true, 1, 1},
+        {"after two steps", 3, false, 2, 2},
+        {"never: the rest", 0, false, 2, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RecordingUi progress;
+        if (c.cancelAtPoll != 0) {
+            progress.CancelAtPoll(c.cancelAtPoll);
+        }
+        UndoReport report;
+        auto journal = OpenJournal();
+        ASSERT_EQ(UndoRun(*journal, std::nullopt, c.dryRun, report, &progress), UndoResult::Done);
+        EXPECT_EQ(report.cancelled, c.cancelAtPoll != 0);
+        EXPECT_EQ(report.Complete(), c.cancelAtPoll == 0);
+        EXPECT_EQ(report.steps.size(), c.steps) << testing::PrintToString(Lines(report));
+        EXPECT_EQ(progress.Shown().barUpper, 4);
+        EXPECT_EQ(progress.Shown().barPosition, c.position);
+        if (!report.steps.empty()) {
+            EXPECT_EQ(progress.Shown().status, report.steps.back().what);
+        }
+        if (c.cancelAtPoll == 1 || c.dryRun) {
+            EXPECT_EQ(Snap(in), after);
+        }
+    }
+    EXPECT_EQ(Snap(in), before);
+    Undo(std::nullopt, false, UndoResult::NothingToUndo);
+}
+
+TEST(UndoResultTest, TheMessageGivesTheCountsAndWhatWasLeft) {
+    const UndoStep back{ActionMove, "/in/Out/a.txt", "/in/a.txt", UndoOutcome::Restored, {}};
+    const UndoStep left{ActionMove, "/in/Out/b.txt", "/in/b.txt", UndoOutcome::Left,
+                        "the path is taken: /in/b.txt"};
+    const struct {
+        const char* name;
+        UndoReport report;
+        std::string text;
+    } cases[] = {
+        {"complete", {7, {back, back}, false}, "Everything of run 7 was taken back (2 operations)."},
+        {"left",
+         {7, {back, left}, false},
+         "1 operations of run 7 were taken back, 1 left:\nUNDO MOVE, LEFT /in/Out/b.txt => /in/b.txt (the "
+         "path is "
+         "taken: /in/b.txt)"},
+        {"cancelled",
+         {7, {back}, true},
+         "The undo of run 7 was cancelled after 1 operations were taken back. Undo it again to finish it."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DescribeUndoResult(c.report), c.text);
+    }
+    UndoReport many{3, std::vector<UndoStep>(25, left), false};
+    const std::string text = DescribeUndoResult(many);
+    EXPECT_TRUE(text.ends_with("\n... and 5 more")) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 21);
 }
 
 TEST_F(UndoTest, ADryRunLeavesNoJournalAndABrokenJournalDoesNotStopARun) {
