@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -592,12 +593,16 @@ private slots:
         QCOMPARE(window.dialog->Options().m_bScheduleUpdates, scheduled ? 0 : 1);
         // The window's context menu offers the same box.
         QCOMPARE(window.dialog->contextMenuPolicy(), Qt::ActionsContextMenu);
-        QCOMPARE(window.dialog->actions().size(), 1);
+        QStringList items;
+        for (const QAction* action : window.dialog->actions()) {
+            items << action->text();
+        }
+        QCOMPARE(items, (QStringList{"&Undo last run...", "&About Sortivo..."}));
         auto again = test::HandleNextDialog([](QWidget* modal) {
             QVERIFY(qobject_cast<CAboutDlg*>(modal) != nullptr);
             qobject_cast<QDialog*>(modal)->accept();
         });
-        window.dialog->actions().front()->trigger();
+        window.dialog->actions().back()->trigger();
         QVERIFY(*again);
     }
 
