@@ -4,14 +4,18 @@
 #include <map>
 
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "GuiHelpers.h"
 #include "engine/Journal.h"
@@ -19,6 +23,7 @@
 #include "ui/DialogLayout.h"
 #include "ui/HistoryCombo.h"
 #include "ui/MessageBox.h"
+#include "ui/ProgressDlg.h"
 #include "ui/QtText.h"
 #include "ui/SortivoDlg.h"
 #include "ui/UndoDlg.h"
@@ -97,6 +102,18 @@ std::vector<std::string> AnsweredTexts() {
         texts.push_back(message.text);
     }
     return texts;
+}
+
+// Calls the check at every turn of the event loop, a bounded number of
+// times, until it returns true.
+void PollEachTurn(std::shared_ptr<bool> done, std::function<bool()> check, int triesLeft = 20000) {
+    QTimer::singleShot(0, [done, check, triesLeft] {
+        if (*done || triesLeft == 0) {
+            return;
+        }
+        *done = check();
+        PollEachTurn(done, check, triesLeft - 1);
+    });
 }
 
 } // namespace
@@ -190,6 +207,70 @@ private slots:
         QVERIFY(window.dialog->actions().contains(undo));
         QCOMPARE(undo->text(), QStringLiteral("&Undo last run..."));
         QVERIFY(!undo->shortcut().isEmpty());
+    }
+
+    // A right click on the category list opens the window's menu.
+    void theCategoryListOpensTheMenu() {
+        Tree tree;
+        Window window(Tree::Options(), tree.Root());
+        auto* list = FindControl<QWidget>(window.dialog.get(), CSortivoDlg::IdList);
+        auto* viewport = list->findChild<QWidget*>(QStringLiteral("qt_scrollarea_viewport"));
+        QVERIFY(viewport != nullptr);
+        auto seen = std::make_shared<bool>(false);
+        QStringList items;
+        PollEachTurn(seen, [&items] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (menu == nullptr) {
+                return false;
+            }
+            for (const QAction* action : menu->actions()) {
+                items << action->text();
+            }
+            menu->close();
+            return true;
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), viewport->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(viewport, &event);
+        QTRY_VERIFY(*seen);
+        QVERIFY2(items.contains(QStringLiteral("&Undo last run...")), qPrintable(items.join('|')));
+    }
+
+    // Cancel in the progress window stops the undo; the next one finishes it.
+    void aCancelledUndoFinishesLater() {
+        Tree tree;
+        Window window(Tree::Options(), tree.Root());
+        const Snapshot before = Take(tree.Root());
+        window.Proceed();
+        auto cancelled = std::make_shared<bool>(false);
+        CMessageBox::SetNextAnswer(Answer::Yes);
+        CMessageBox::SetNextAnswer(Answer::Ok);
+        QVERIFY(window.Undo([cancelled](CUndoDlg* steps) {
+            PollEachTurn(cancelled, [] {
+                for (QWidget* top : QApplication::topLevelWidgets()) {
+                    auto* progress = qobject_cast<CProgressDlg*>(top);
+                    if (progress != nullptr && progress->isVisible()) {
+                        QTest::mouseClick(FindControl<QPushButton>(progress, CProgressDlg::IdCancel),
+                                          Qt::LeftButton);
+                        return true;
+                    }
+                }
+                return false;
+            });
+            Click(steps, CUndoDlg::IdUndo);
+        }));
+        QVERIFY(*cancelled);
+        std::vector<std::string> texts = AnsweredTexts();
+        QCOMPARE(texts.size(), std::size_t{2});
+        QVERIFY2(texts.back().starts_with("The undo of run 1 was cancelled after "), texts.back().c_str());
+        QVERIFY(Take(tree.Root()) != before);
+
+        CMessageBox::SetNextAnswer(Answer::Yes);
+        CMessageBox::SetNextAnswer(Answer::Ok);
+        QVERIFY(window.Undo([](CUndoDlg* steps) { Click(steps, CUndoDlg::IdUndo); }));
+        texts = AnsweredTexts();
+        QCOMPARE(texts.size(), std::size_t{2});
+        QVERIFY2(texts.back().starts_with("Everything of run 1 was taken back"), texts.back().c_str());
+        QCOMPARE(Take(tree.Root()), before);
     }
 
     void nothingToUndoIsSaid() {
