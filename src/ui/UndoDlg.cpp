@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -40,12 +41,17 @@ CUndoDlg::CUndoDlg(const JournalRun& run, const UndoReport& dryRun, QWidget* par
     // The file name at the end of a path matters most.
     m_pSteps->setTextElideMode(Qt::ElideMiddle);
     const QIcon warning = QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
+    // Rows without the warning keep its room, so the texts line up.
+    const int iconSide = fontMetrics().height();
+    m_pSteps->setIconSize(QSize(iconSide, iconSide));
+    QPixmap blank(iconSide, iconSide);
+    blank.fill(Qt::transparent);
+    const QIcon none(blank);
     for (const UndoStep& step : dryRun.steps) {
         auto* item = new QListWidgetItem(ToQt(DescribeUndoStep(step, true)), m_pSteps);
         item->setToolTip(item->text());
-        if (step.outcome == UndoOutcome::Left || step.outcome == UndoOutcome::NotUndoable) {
-            item->setIcon(warning);
-        }
+        const bool left = step.outcome == UndoOutcome::Left || step.outcome == UndoOutcome::NotUndoable;
+        item->setIcon(left ? warning : none);
     }
     SetControlId(m_pSteps, IdSteps);
 

@@ -14,6 +14,7 @@
 #include "ui/PreviewDlg.h"
 #include "ui/ProgressDlg.h"
 #include "ui/SortivoDlg.h"
+#include "ui/UndoDlg.h"
 #include "ui/WebCheckUpdateOpt.h"
 
 namespace {
@@ -153,6 +154,26 @@ int main(int argc, char** argv) {
                    preview.height() - table->viewport()->height() + table->verticalHeader()->length() + 8);
     ok = Save(&preview, out + QStringLiteral("/preview.png")) && ok;
     preview.hide();
+
+    svo::JournalRun run;
+    run.id = 12;
+    run.started = 1767225600;
+    run.folder = "/home/user/Downloads";
+    svo::UndoReport dryRun;
+    dryRun.run = run.id;
+    dryRun.steps = {
+        {svo::ActionCopy, "/home/user/Downloads/Pictures/beach.jpg", "", svo::UndoOutcome::Restored, ""},
+        {svo::ActionMove, "/home/user/Downloads/Texts/notes.txt", "/home/user/Downloads/notes.txt",
+         svo::UndoOutcome::Left, "the path is taken: /home/user/Downloads/notes.txt"},
+        {svo::ActionDelete, "/home/user/.local/share/Trash/files/old.tmp", "/home/user/Downloads/old.tmp",
+         svo::UndoOutcome::Restored, ""},
+        {svo::kJournalFolder, "/home/user/Downloads/Pictures", "", svo::UndoOutcome::Restored, ""},
+    };
+    svo::CUndoDlg undo(run, dryRun, &window);
+    undo.move(40, 40);
+    undo.show();
+    ok = Save(&undo, out + QStringLiteral("/undo.png")) && ok;
+    undo.hide();
 
     svo::CAboutDlg about(&window);
     about.move(80, 80);
