@@ -2,8 +2,8 @@
 # The cost per file of a run over many small files: sortivo-cli /pdq against
 # find -exec mv / cp -p on identical fresh trees, side by side (hyperfine,
 # a fresh copy of the tree before every timed run), as ratios of the median
-# times (ours / tool; below 1.0 = we are faster); then the system calls per
-# file of one run of each, counted by strace -c -f.
+# wall-clock and CPU times (ours / tool; below 1.0 = we are faster); then
+# the system calls per file of one run of each, counted by strace -c -f.
 #   bench/small_files.sh [N]      (default 20000 files of 300 bytes)
 #   ROUNDS=5 BENCH_DIR=folder BUILD=an existing build folder bench/small_files.sh
 # Cases: "flat" is one folder of N files; "nested" spreads them over 8
@@ -74,20 +74,36 @@ check() { # ACTION
 }
 
 results=()
+# Each round times both once, in turns first, so that a busy moment of the
+# machine falls on both alike; the ratios are those of the medians of wall
+# clock and of CPU time (user + system, the steadier on a busy machine).
 compare() { # NAME ACTION TREE LOGGING
-  local name=$1 action=$2 tree=$3 logging=$4 target=Sorted/%ext% tool
+  local name=$1 action=$2 tree=$3 logging=$4 target=Sorted/%ext% tool i
   [ "$action" = copy ] && target=Copies/%ext%
   configure "$action" "$target" "$logging" "$([ "$tree" = nested ] && echo 1 || echo 0)"
   if [ "$action" = move ]; then tool=$(mv_cmd "$tree"); else tool=$(cp_cmd "$tree"); fi
-  rm -f "$XDG_CONFIG_HOME/SVO/sortivo.log"
-  hyperfine --style none --runs "$rounds" --prepare "$(fresh "$work/$tree")" \
-    --export-json "$work/h.json" -n ours "$(printf '%q /pdq %q' "$cli" "$run")" -n tool "$tool" >/dev/null
-  check "$action"
-  results+=("$(python3 - "$name" "$work/h.json" <<'PY'
+  local ours
+  ours=$(printf '%q /pdq %q' "$cli" "$run")
+  : >"$work/rounds"
+  for ((i = 0; i < rounds; i++)); do
+    rm -f "$XDG_CONFIG_HOME/SVO/sortivo.log"
+    local order=(-n ours "$ours" -n tool "$tool")
+    ((i % 2)) && order=(-n tool "$tool" -n ours "$ours")
+    hyperfine --style none --runs 1 --prepare "$(fresh "$work/$tree")" --export-json "$work/h.json" \
+      "${order[@]}" >/dev/null
+    check "$action"
+    python3 - "$work/h.json" >>"$work/rounds" <<'PY'
 import json, sys
-runs = {r["command"]: r for r in json.load(open(sys.argv[2]))["results"]}
-ours, tool = runs["ours"]["median"], runs["tool"]["median"]
-print(f"{sys.argv[1]:30} ours {ours:7.3f} s   tool {tool:7.3f} s   ratio {ours / tool:5.2f}")
+runs = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
+print(" ".join(f'{runs[c]["times"][0]} {runs[c]["user"] + runs[c]["system"]}' for c in ("ours", "tool")))
+PY
+  done
+  results+=("$(python3 - "$name" "$work/rounds" <<'PY'
+import statistics, sys
+rows = [list(map(float, line.split())) for line in open(sys.argv[2])]
+ours, ours_cpu, tool, tool_cpu = (statistics.median(r[i] for r in rows) for i in range(4))
+print(f"{sys.argv[1]:24} ours {ours:6.3f} s  tool {tool:6.3f} s  ratio {ours / tool:5.2f}"
+      f"   cpu: ours {ours_cpu:6.3f} s  tool {tool_cpu:6.3f} s  ratio {ours_cpu / tool_cpu:5.2f}")
 PY
 )")
 }
@@ -122,7 +138,7 @@ print(f"{name:30} {total / count:6.2f} calls per file:  " +
 PY
 }
 
-echo "$count files of 300 bytes, median of $rounds runs each; ratio = ours / tool"
+echo "$count files of 300 bytes, median of $rounds rounds; ratio = ours / tool"
 printf '%s\n' "${results[@]}"
 echo "system calls per file (strace -c -f, one run, flat tree):"
 configure move Sorted/%ext% 1 0
