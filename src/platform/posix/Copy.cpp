@@ -127,21 +127,28 @@ int CopyData(int in, int out, std::uint64_t total, const CopyProgress& progress,
             }
         }
     }
-    std::vector<char> buffer(std::min<std::size_t>(chunkSize, std::size_t{1} << 20));
-    for (;;) {
-        const ssize_t n = posix::ReadSome(in, buffer.data(), buffer.size());
-        if (n < 0) {
-            return errno;
-        }
-        if (n == 0) {
-            break;
-        }
-        if (posix::WriteAll(out, buffer.data(), static_cast<std::size_t>(n)) != 0) {
-            return errno;
-        }
-        copied += static_cast<std::uint64_t>(n);
-        if (!report(false)) {
-            return ECANCELED;
+    // Where the kernel copy reached the size the file had when it was
+    // opened, the end it met is the file's: no read needs to confirm it.
+    if (total == 0 || copied < total) {
+        // Left uninitialised: zeroing a megabyte per file would cost more
+        // than copying a small one.
+        const std::size_t bufferSize = std::min<std::size_t>(chunkSize, std::size_t{1} << 20);
+        const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(bufferSize);
+        for (;;) {
+            const ssize_t n = posix::ReadSome(in, buffer.get(), bufferSize);
+            if (n < 0) {
+                return errno;
+            }
+            if (n == 0) {
+                break;
+            }
+            if (posix::WriteAll(out, buffer.get(), static_cast<std::size_t>(n)) != 0) {
+                return errno;
+            }
+            copied += static_cast<std::uint64_t>(n);
+            if (!report(false)) {
+                return ECANCELED;
+            }
         }
     }
     if (copied != reported && !report(true)) {
