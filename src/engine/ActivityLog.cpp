@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "config/Options.h"
+#include "engine/Category.h"
 #include "engine/PrintablePath.h"
 #include "platform/File.h"
 #include "platform/StringTable.h"
@@ -33,6 +34,19 @@ std::string FormatLogTime(std::int64_t time) {
 }
 
 namespace logline {
+
+const char* ActionWord(std::int32_t action) {
+    switch (action) {
+    case ActionCopy:
+        return "COPY";
+    case ActionMove:
+        return "MOVE";
+    case ActionDelete:
+        return "DELETE";
+    default:
+        return nullptr;
+    }
+}
 
 namespace {
 

@@ -37,6 +37,9 @@ inline constexpr std::int32_t kDefaultLogLimitKB = 500;
 // written through PrintablePath so a name cannot break its line in two; a
 // reason is the system's text for the failure.
 namespace logline {
+// The word a line starts with for a category's action: COPY, MOVE or DELETE;
+// nothing for any other action code.
+[[nodiscard]] const char* ActionWord(std::int32_t action);
 [[nodiscard]] std::string CopyOk(std::string_view source, std::string_view target);
 [[nodiscard]] std::string CopyFailed(std::string_view source, std::string_view target,
                                      std::string_view reason);

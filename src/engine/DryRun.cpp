@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <nlohmann/json.hpp>
 
+#include "engine/ActivityLog.h"
 #include "engine/Category.h"
 #include "engine/FileOps.h"
 #include "engine/PrintablePath.h"
@@ -46,16 +47,8 @@ std::string JsonText(std::string_view path) {
 }
 
 const char* ActionWord(std::int32_t action) {
-    switch (action) {
-    case ActionCopy:
-        return "COPY";
-    case ActionMove:
-        return "MOVE";
-    case ActionDelete:
-        return "DELETE";
-    default:
-        return "UNKNOWN";
-    }
+    const char* word = logline::ActionWord(action);
+    return word ? word : "UNKNOWN";
 }
 
 } // namespace

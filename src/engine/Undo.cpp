@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "engine/ActivityLog.h"
 #include "engine/Category.h"
 #include "engine/Journal.h"
 #include "engine/PrintablePath.h"
@@ -262,18 +263,11 @@ void CUndoer::Undo(const JournalOperation& op) {
 }
 
 const char* ActionWord(std::int32_t action) {
-    switch (action) {
-    case ActionCopy:
-        return "COPY";
-    case ActionMove:
-        return "MOVE";
-    case ActionDelete:
-        return "DELETE";
-    case kJournalFolder:
+    if (action == kJournalFolder) {
         return "FOLDER";
-    default:
-        return "?";
     }
+    const char* word = logline::ActionWord(action);
+    return word ? word : "?";
 }
 
 } // namespace
