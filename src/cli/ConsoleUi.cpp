@@ -188,7 +188,7 @@ void ConsoleUi::Draw(bool force) {
 }
 
 Answer ConsoleUi::UnattendedAnswer(const Message& message) {
-    if (message.buttons == Buttons::Ok) {
+    if (message.buttons != Buttons::YesNo) {
         return Answer::Ok;
     }
     // Going on after a failed copy loses nothing: the failure is logged.
@@ -200,7 +200,7 @@ Answer ConsoleUi::UnattendedAnswer(const Message& message) {
 Answer ConsoleUi::Ask(const Message& message) {
     ClearLine();
     std::FILE* err = m_streams.err;
-    if (message.buttons == Buttons::Ok) {
+    if (message.buttons != Buttons::YesNo) {
         std::fprintf(err, "%s\n", Printable(message.text, true).c_str());
         std::fflush(err);
         return Answer::Ok;

@@ -34,6 +34,14 @@ void CRunDriver::Show(const std::string& text, Icon icon) const {
     }
 }
 
+bool CRunDriver::ShowResult(const std::string& text, Icon icon, bool undoable) const {
+    if (Quiet() || !undoable || !m_hooks.offerUndo) {
+        Show(text, icon);
+        return false;
+    }
+    return m_prompter.Ask({text, Buttons::OkUndo, icon}) == Answer::Undo;
+}
+
 ProceedResult CRunDriver::OnProceed(COptions& options) {
     std::string& folder = options.m_strSourceFolder;
     if (folder.empty()) {
@@ -145,11 +153,14 @@ ProceedResult CRunDriver::OnProceed(COptions& options) {
         log.CloseForRun(platform::Now());
     }
     const bool cancelled = lastResult == RunErrorAborted;
+    bool journaled = false;
     if (journal) {
         journal->EndRun(journalRun.Id(), platform::Now(), cancelled ? -2 : failures);
         journal->Prune();
         if (journal->Failed()) {
             Show(JournalUnavailableMessage(journal->Error()), Icon::Warning);
+        } else {
+            journaled = true;
         }
     }
     if (m_hooks.progressClosed) {
@@ -160,14 +171,20 @@ ProceedResult CRunDriver::OnProceed(COptions& options) {
         Show(log.GetWriteErrorMessage(), Icon::Warning);
     }
     const std::string counts = m_hooks.countsInResult ? "\n" + FormatRunCounts(stats) : std::string();
+    const bool changedFiles = stats.copied + stats.moved + stats.deleted > 0;
+    const bool undoable = journaled && changedFiles;
+    bool undoAsked = false;
     if (m_hooks.dryRun) {
         // Nothing was done, so there is no result to report.
     } else if (failures > 0) {
-        Show(FormatString(StringId::IDS_TOTAL_FAILED, std::to_string(failures)) + counts, Icon::Warning);
+        undoAsked = ShowResult(FormatString(StringId::IDS_TOTAL_FAILED, std::to_string(failures)) + counts,
+                               Icon::Warning, undoable);
     } else if (!cancelled) {
-        Show(std::string(LoadString(StringId::IDS_TOTAL_SUCCESS)) + counts, Icon::Information);
+        undoAsked = ShowResult(std::string(LoadString(StringId::IDS_TOTAL_SUCCESS)) + counts,
+                               Icon::Information, undoable);
     }
-    return {cancelled ? ProceedOutcome::Cancelled : ProceedOutcome::Completed, failures, stats};
+    return {cancelled ? ProceedOutcome::Cancelled : ProceedOutcome::Completed, failures, stats,
+            journaled ? journalRun.Id() : 0, undoAsked};
 }
 
 } // namespace svo

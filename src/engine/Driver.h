@@ -6,6 +6,7 @@
 // reports the totals. The GUI and the console share it; the start mode
 // decides which of its questions and messages are shown.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -28,8 +29,10 @@ enum class ProceedOutcome {
 
 struct ProceedResult {
     ProceedOutcome outcome = ProceedOutcome::Completed;
-    int failures = 0; // categories that failed
-    RunStats stats;   // what happened to the files (or, in a dry run, would)
+    int failures = 0;            // categories that failed
+    RunStats stats;              // what happened to the files (or, in a dry run, would)
+    std::int64_t journalRun = 0; // the run's id in the journal; 0 when not journaled
+    bool undoAsked = false;      // the user answered the result message with Undo
 
     bool operator==(const ProceedResult&) const = default;
 };
@@ -50,6 +53,8 @@ struct ProceedHooks {
     std::function<void(const PlanEntry& entry)> planned;
     // The result message names what happened to the files on a second line.
     bool countsInResult = false;
+    // The result message of a real run that changed files offers to undo it.
+    bool offerUndo = false;
 };
 
 // "1 copied, 2 moved, 0 deleted, 0 skipped, 0 failed".
@@ -71,6 +76,8 @@ private:
     [[nodiscard]] bool Quiet() const { return m_nStartMode == StartProcessAndExit; }
     // An OK message, unless the start mode suppresses it.
     void Show(const std::string& text, Icon icon) const;
+    // The run's result; true when the user asked to undo the run.
+    bool ShowResult(const std::string& text, Icon icon, bool undoable) const;
 
     IProgress& m_progress;
     IPrompter& m_prompter;

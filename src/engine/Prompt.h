@@ -4,9 +4,11 @@
 
 namespace svo {
 
-enum class Buttons { Ok, YesNo };
+// OkUndo: an OK message that also offers to take back what it reports; a
+// front end without that command treats it as OK.
+enum class Buttons { Ok, YesNo, OkUndo };
 enum class Icon { FromButtons, Error, Warning, Question, Information };
-enum class Answer { Ok, Yes, No };
+enum class Answer { Ok, Yes, No, Undo };
 
 // One modal message: text, buttons, icon and default button. A box is titled
 // with the program's name unless it names a title of its own.

@@ -64,9 +64,15 @@ Answer CMessageBox::Show(QWidget* owner, const Message& message) {
         box.exec();
         return box.clickedButton() == yes ? Answer::Yes : Answer::No;
     }
-    box.setDefaultButton(box.addButton(QMessageBox::Ok));
+    QPushButton* ok = box.addButton(QMessageBox::Ok);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
+    QPushButton* undo = nullptr;
+    if (message.buttons == Buttons::OkUndo) {
+        undo = box.addButton(QObject::tr("&Undo"), QMessageBox::ActionRole);
+    }
     box.exec();
-    return Answer::Ok;
+    return undo != nullptr && box.clickedButton() == undo ? Answer::Undo : Answer::Ok;
 }
 
 void CMessageBox::SetNextAnswer(Answer answer) {

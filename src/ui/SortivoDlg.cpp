@@ -439,15 +439,19 @@ ProceedResult CSortivoDlg::RunDriver(bool dryRun, std::function<void(const PlanE
     hooks.dryRun = dryRun;
     hooks.planned = std::move(planned);
     hooks.countsInResult = true;
+    hooks.offerUndo = !dryRun;
     CRunDriver driver(progress, prompter, m_nStartMode, std::move(hooks));
     return driver.OnProceed(m_options);
 }
 
 void CSortivoDlg::OnProceed() {
     UpdateData(true);
-    (void)RunDriver(false);
+    const ProceedResult result = RunDriver(false);
     // The run may have corrected the log size limit.
     UpdateData(false);
+    if (result.undoAsked) {
+        OfferUndo(result.journalRun);
+    }
 }
 
 void CSortivoDlg::OnPreview() {
@@ -468,6 +472,10 @@ void CSortivoDlg::OnPreview() {
 }
 
 void CSortivoDlg::OnUndoLastRun() {
+    OfferUndo(std::nullopt);
+}
+
+void CSortivoDlg::OfferUndo(std::optional<std::int64_t> runId) {
     std::string error;
     const std::unique_ptr<CJournal> journal = CJournal::Open(CJournal::DefaultPath(), error);
     if (!journal) {
@@ -475,9 +483,15 @@ void CSortivoDlg::OnUndoLastRun() {
         return;
     }
     UndoReport dryRun;
-    if (UndoRun(*journal, std::nullopt, true, dryRun) == UndoResult::NothingToUndo) {
+    const UndoResult planned = UndoRun(*journal, runId, true, dryRun);
+    if (planned == UndoResult::NothingToUndo) {
         CMessageBox::Show(this, {"There is no run to undo: every run in the journal is undone already.",
                                  Buttons::Ok, Icon::Information});
+        return;
+    }
+    if (planned == UndoResult::UnknownRun) {
+        CMessageBox::Show(this, {"Run " + std::to_string(runId.value_or(0)) + " is no longer in the journal.",
+                                 Buttons::Ok, Icon::Warning});
         return;
     }
     const std::optional<JournalRun> run = journal->Run(dryRun.run);

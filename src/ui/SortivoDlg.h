@@ -97,6 +97,9 @@ public slots:
     // Takes the newest run not yet undone back from the journal: shows what
     // a dry undo found, asks, then undoes with the progress window.
     void OnUndoLastRun();
+    // Shows the steps that would take the run (the newest not yet undone when
+    // none is named) back, asks, and undoes it with the progress window.
+    void OfferUndo(std::optional<std::int64_t> runId);
     void OnAbout();
     void OnReadme();
 

@@ -10,6 +10,10 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
 #include <QTest>
 #include <QTimer>
 
@@ -120,6 +124,41 @@ void ChooseComboItem(QComboBox* combo, int index) {
         QTest::qWait(20);
     }
     QTRY_VERIFY(!view->isVisible());
+}
+
+Snapshot TakeSnapshot(const QString& root, bool withFolders) {
+    Snapshot files;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = path.mid(root.size() + 1);
+        if (it.fileInfo().isDir()) {
+            if (withFolders) {
+                files[relative + QLatin1Char('/')] = {};
+            }
+            continue;
+        }
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            qWarning("not readable: %s", qPrintable(path));
+        }
+        files[relative] = file.readAll();
+    }
+    return files;
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        qWarning("not written: %s", qPrintable(path));
+    }
 }
 
 } // namespace svo::test

@@ -4,8 +4,10 @@
 // real input for modal boxes, dialogs and combo lists.
 
 #include <functional>
+#include <map>
 #include <memory>
 
+#include <QByteArray>
 #include <QMessageBox>
 #include <QObject>
 #include <QString>
@@ -43,5 +45,15 @@ std::shared_ptr<bool> HandleNextDialog(const std::function<void(QWidget*)>& acti
 
 // Opens the combo's list with a click and clicks the entry, as a user does.
 void ChooseComboItem(QComboBox* combo, int index);
+
+// A folder's files, by path relative to it, with their content; folders end
+// with '/' and are left out unless asked for.
+using Snapshot = std::map<QString, QByteArray>;
+[[nodiscard]] Snapshot TakeSnapshot(const QString& root, bool withFolders = true);
+
+// The file's bytes, or "<missing>".
+[[nodiscard]] QByteArray ReadAll(const QString& path);
+// Writes the file, making its folder first.
+void WriteFile(const QString& path, const QByteArray& bytes);
 
 } // namespace svo::test

@@ -1,5 +1,6 @@
 #include "ui/MessageBox.h"
 
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -65,6 +66,35 @@ private slots:
         QCOMPARE(int(answer), expectedAnswer);
         QCOMPARE(int(*shown), expectedIcon);
         QCOMPARE(*title, QStringLiteral("Sortivo"));
+    }
+
+    // The result of a run may offer Undo beside OK; Enter and Escape stay OK.
+    void resultOffersUndo() {
+        for (const bool clickUndo : {true, false}) {
+            const auto handled = test::HandleNextDialog([=](QWidget* modal) {
+                auto* box = qobject_cast<QMessageBox*>(modal);
+                QVERIFY(box != nullptr);
+                QStringList texts;
+                QAbstractButton* undo = nullptr;
+                for (QAbstractButton* button : box->buttons()) {
+                    texts << button->text();
+                    if (button->text() == QStringLiteral("&Undo")) {
+                        undo = button;
+                    }
+                }
+                QVERIFY2(undo != nullptr, qPrintable(texts.join('|')));
+                QCOMPARE(texts.size(), 2);
+                if (clickUndo) {
+                    QTest::mouseClick(undo, Qt::LeftButton);
+                } else {
+                    QTest::keyClick(box, Qt::Key_Escape);
+                }
+            });
+            const Answer answer =
+                CMessageBox::Show(nullptr, {"Total result", Buttons::OkUndo, Icon::Information});
+            QVERIFY(*handled);
+            QCOMPARE(answer, clickUndo ? Answer::Undo : Answer::Ok);
+        }
     }
 
     void queuedAnswersStandInForBoxes() {

@@ -18,6 +18,7 @@
 #include "GuiHelpers.h"
 #include "engine/ActivityLog.h"
 #include "platform/StringTable.h"
+#include "support/MakeCategory.h"
 #include "ui/DialogLayout.h"
 #include "ui/HistoryCombo.h"
 #include "ui/MessageBox.h"
@@ -29,64 +30,23 @@ namespace svo {
 
 namespace {
 
-// Relative path -> content; folders end with '/'.
-using Snapshot = std::map<QString, QByteArray>;
-
-Snapshot Take(const QString& root, bool withFolders = true) {
-    Snapshot files;
-    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString relative = path.mid(root.size() + 1);
-        if (it.fileInfo().isDir()) {
-            if (withFolders) {
-                files[relative + QLatin1Char('/')] = {};
-            }
-            continue;
-        }
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            qWarning("not readable: %s", qPrintable(path));
-        }
-        files[relative] = file.readAll();
-    }
-    return files;
-}
-
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void Write(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
-        qWarning("not written: %s", qPrintable(path));
-    }
-}
-
-CCategory Category(const char* name, std::int32_t action, const char* target, const char* masks) {
-    CCategory category;
-    category.m_strName = name;
-    category.m_nAction = action;
-    category.m_strTargetFolder = target;
-    category.m_strMasks = masks;
-    return category;
-}
+using test::MakeCategory;
+using test::ReadAll;
+using test::Snapshot;
+using test::TakeSnapshot;
+using test::WriteFile;
 
 // A folder with a move that meets a name already taken, a copy, a deletion
 // and a category whose folder cannot be made (a file stands in its way).
 struct Tree {
     QTemporaryDir dir;
     Tree() {
-        Write(Path("a.txt"), "new a");
-        Write(Path("b.txt"), "b");
-        Write(Path("photo.jpg"), "jpeg");
-        Write(Path("x.tmp"), "junk");
-        Write(Path("blocker"), "a file");
-        Write(Path("Sorted/Texts/a.txt"), "old a");
+        WriteFile(Path("a.txt"), "new a");
+        WriteFile(Path("b.txt"), "b");
+        WriteFile(Path("photo.jpg"), "jpeg");
+        WriteFile(Path("x.tmp"), "junk");
+        WriteFile(Path("blocker"), "a file");
+        WriteFile(Path("Sorted/Texts/a.txt"), "old a");
     }
     [[nodiscard]] QString Path(const char* relative) const {
         return dir.filePath(QString::fromLatin1(relative));
@@ -95,10 +55,10 @@ struct Tree {
     static COptions Options() {
         COptions options;
         options.m_aCategories = {
-            Category("Texts", ActionMove, "Sorted/Texts", "*.txt"),
-            Category("Pictures", ActionCopy, "Sorted/Pictures", "*.jpg"),
-            Category("Junk", ActionDelete, "", "*.tmp"),
-            Category("Blocked", ActionCopy, "blocker/sub", "*.jpg"),
+            MakeCategory("Texts", ActionMove, "Sorted/Texts", "*.txt"),
+            MakeCategory("Pictures", ActionCopy, "Sorted/Pictures", "*.jpg"),
+            MakeCategory("Junk", ActionDelete, "", "*.tmp"),
+            MakeCategory("Blocked", ActionCopy, "blocker/sub", "*.jpg"),
         };
         options.m_bLogging = 1;
         options.m_bRecycleBin = 0;
@@ -229,8 +189,8 @@ private slots:
         Tree tree;
         Window window(Tree::Options(), tree.Root());
         // A log from an earlier run, which the preview must leave as it is.
-        Write(ToQt(GetLogPath()), "an earlier run\n");
-        const Snapshot before = Take(tree.Root());
+        WriteFile(ToQt(GetLogPath()), "an earlier run\n");
+        const Snapshot before = TakeSnapshot(tree.Root());
         const QByteArray config = ReadAll(ToQt(ConfigPath()));
         const QString root = tree.Root();
 
@@ -259,7 +219,7 @@ private slots:
 
         // No question, no message, nothing on the disk.
         QCOMPARE(CMessageBox::TakeAnsweredMessages().size(), std::size_t{0});
-        QCOMPARE(Take(tree.Root()), before);
+        QCOMPARE(TakeSnapshot(tree.Root()), before);
         QCOMPARE(ReadAll(ToQt(ConfigPath())), config);
         QCOMPARE(ReadAll(ToQt(GetLogPath())), QByteArray("an earlier run\n"));
         QVERIFY(window.dialog->isEnabled());
@@ -270,7 +230,7 @@ private slots:
     // text in any cell, without regard to case.
     void headersSortAndTheFilterPicksRows() {
         Tree tree;
-        Write(tree.Path("B.TXT"), "upper");
+        WriteFile(tree.Path("B.TXT"), "upper");
         Window window(Tree::Options(), tree.Root());
         const QString root = tree.Root();
         QVERIFY(window.Preview([&](CPreviewDlg* preview) {
@@ -333,7 +293,7 @@ private slots:
     void proceedInThePreviewStartsTheRealRun() {
         Tree tree;
         Window window(Tree::Options(), tree.Root());
-        const Snapshot before = Take(tree.Root(), false);
+        const Snapshot before = TakeSnapshot(tree.Root(), false);
 
         QStringList plan;
         CMessageBox::SetNextAnswer(Answer::No);
@@ -342,7 +302,7 @@ private slots:
             ClickButton(preview, CPreviewDlg::IdProceed);
         }));
         QCOMPARE(CMessageBox::TakeAnsweredMessages().front().text, Text(StringId::IDS_START_PROCESS));
-        QCOMPARE(Take(tree.Root(), false), before);
+        QCOMPARE(TakeSnapshot(tree.Root(), false), before);
         QVERIFY(!QFile::exists(ToQt(GetLogPath())));
 
         for (int i = 0; i < 4; ++i) {
@@ -355,7 +315,7 @@ private slots:
         QCOMPARE(shown[2].text, Text(StringId::IDS_CATEGORY_FAILED) + "Blocked");
         QCOMPARE(shown[3].text, FormatString(StringId::IDS_TOTAL_FAILED, "1") +
                                     "\n1 copied, 2 moved, 1 deleted, 0 skipped, 0 failed");
-        QCOMPARE(Take(tree.Root(), false), Apply(before, plan, tree.Root()));
+        QCOMPARE(TakeSnapshot(tree.Root(), false), Apply(before, plan, tree.Root()));
         QVERIFY(QFile::exists(ToQt(GetLogPath())));
     }
 

@@ -20,6 +20,7 @@
 #include "GuiHelpers.h"
 #include "engine/Journal.h"
 #include "platform/StringTable.h"
+#include "support/MakeCategory.h"
 #include "ui/DialogLayout.h"
 #include "ui/HistoryCombo.h"
 #include "ui/MessageBox.h"
@@ -32,54 +33,19 @@ namespace svo {
 
 namespace {
 
-// Relative path -> content; folders end with '/'.
-using Snapshot = std::map<QString, QByteArray>;
-
-Snapshot Take(const QString& root) {
-    Snapshot files;
-    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString relative = path.mid(root.size() + 1);
-        if (it.fileInfo().isDir()) {
-            files[relative + QLatin1Char('/')] = {};
-            continue;
-        }
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            qWarning("not readable: %s", qPrintable(path));
-        }
-        files[relative] = file.readAll();
-    }
-    return files;
-}
-
-void Write(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
-        qWarning("not written: %s", qPrintable(path));
-    }
-}
-
-CCategory Category(const char* name, std::int32_t action, const char* target, const char* masks) {
-    CCategory category;
-    category.m_strName = name;
-    category.m_nAction = action;
-    category.m_strTargetFolder = target;
-    category.m_strMasks = masks;
-    return category;
-}
+using test::MakeCategory;
+using test::Snapshot;
+using test::TakeSnapshot;
+using test::WriteFile;
 
 // Two files to move (one onto a name already taken), one to copy.
 struct Tree {
     QTemporaryDir dir;
     Tree() {
-        Write(Path("a.txt"), "new a");
-        Write(Path("b.txt"), "b");
-        Write(Path("photo.jpg"), "jpeg");
-        Write(Path("Sorted/Texts/a.txt"), "old a");
+        WriteFile(Path("a.txt"), "new a");
+        WriteFile(Path("b.txt"), "b");
+        WriteFile(Path("photo.jpg"), "jpeg");
+        WriteFile(Path("Sorted/Texts/a.txt"), "old a");
     }
     [[nodiscard]] QString Path(const char* relative) const {
         return dir.filePath(QString::fromLatin1(relative));
@@ -88,8 +54,8 @@ struct Tree {
     static COptions Options() {
         COptions options;
         options.m_aCategories = {
-            Category("Texts", ActionMove, "Sorted/Texts", "*.txt"),
-            Category("Pictures", ActionCopy, "Sorted/Pictures", "*.jpg"),
+            MakeCategory("Texts", ActionMove, "Sorted/Texts", "*.txt"),
+            MakeCategory("Pictures", ActionCopy, "Sorted/Pictures", "*.jpg"),
         };
         options.m_bRecycleBin = 0;
         return options;
@@ -239,7 +205,7 @@ private slots:
     void aCancelledUndoFinishesLater() {
         Tree tree;
         Window window(Tree::Options(), tree.Root());
-        const Snapshot before = Take(tree.Root());
+        const Snapshot before = TakeSnapshot(tree.Root());
         window.Proceed();
         auto cancelled = std::make_shared<bool>(false);
         CMessageBox::SetNextAnswer(Answer::Yes);
@@ -262,7 +228,7 @@ private slots:
         std::vector<std::string> texts = AnsweredTexts();
         QCOMPARE(texts.size(), std::size_t{2});
         QVERIFY2(texts.back().starts_with("The undo of run 1 was cancelled after "), texts.back().c_str());
-        QVERIFY(Take(tree.Root()) != before);
+        QVERIFY(TakeSnapshot(tree.Root()) != before);
 
         CMessageBox::SetNextAnswer(Answer::Yes);
         CMessageBox::SetNextAnswer(Answer::Ok);
@@ -270,19 +236,48 @@ private slots:
         texts = AnsweredTexts();
         QCOMPARE(texts.size(), std::size_t{2});
         QVERIFY2(texts.back().starts_with("Everything of run 1 was taken back"), texts.back().c_str());
-        QCOMPARE(Take(tree.Root()), before);
+        QCOMPARE(TakeSnapshot(tree.Root()), before);
+    }
+
+    // Undo in the run's result message leads through the same steps window
+    // and question, for the run just done.
+    void theResultOfARunOffersUndo() {
+        Tree tree;
+        Window window(Tree::Options(), tree.Root());
+        const Snapshot before = TakeSnapshot(tree.Root());
+        auto handled = test::HandleNextDialog([](QWidget* modal) {
+            auto* steps = qobject_cast<CUndoDlg*>(modal);
+            if (steps == nullptr) {
+                qWarning("not the undo window: %s", modal->metaObject()->className());
+                modal->close();
+                return;
+            }
+            Click(steps, CUndoDlg::IdUndo);
+        });
+        CMessageBox::SetNextAnswer(Answer::Yes);
+        CMessageBox::SetNextAnswer(Answer::Undo);
+        CMessageBox::SetNextAnswer(Answer::Yes);
+        CMessageBox::SetNextAnswer(Answer::Ok);
+        QTest::mouseClick(FindControl(window.dialog.get(), CSortivoDlg::IdProceed), Qt::LeftButton);
+        QVERIFY(*handled);
+        const std::vector<Message> messages = CMessageBox::TakeAnsweredMessages();
+        QCOMPARE(messages.size(), std::size_t{4});
+        QCOMPARE(messages[1].buttons, Buttons::OkUndo);
+        QCOMPARE(messages[2].text, std::string("Undo run 1? Its files go back where they were before it."));
+        QCOMPARE(messages[3].text, std::string("Everything of run 1 was taken back (4 operations)."));
+        QCOMPARE(TakeSnapshot(tree.Root()), before);
     }
 
     void nothingToUndoIsSaid() {
         Tree tree;
         Window window(Tree::Options(), tree.Root());
-        const Snapshot before = Take(tree.Root());
+        const Snapshot before = TakeSnapshot(tree.Root());
         CMessageBox::SetNextAnswer(Answer::Ok);
         QVERIFY(!window.Undo([](CUndoDlg*) { QFAIL("a window with nothing to undo"); }));
         QCOMPARE(
             AnsweredTexts(),
             std::vector<std::string>{"There is no run to undo: every run in the journal is undone already."});
-        QCOMPARE(Take(tree.Root()), before);
+        QCOMPARE(TakeSnapshot(tree.Root()), before);
     }
 
     // The window lists the steps newest first with the run; Close and then
@@ -290,9 +285,9 @@ private slots:
     void theListedRunComesBackOnYesOnly() {
         Tree tree;
         Window window(Tree::Options(), tree.Root());
-        const Snapshot before = Take(tree.Root());
+        const Snapshot before = TakeSnapshot(tree.Root());
         window.Proceed();
-        const Snapshot after = Take(tree.Root());
+        const Snapshot after = TakeSnapshot(tree.Root());
         QVERIFY(after != before);
         const QString root = tree.Root();
 
@@ -317,13 +312,13 @@ private slots:
         QVERIFY2(run.startsWith(QStringLiteral("Run 1, started ")), qPrintable(run));
         QVERIFY2(run.endsWith(QStringLiteral(", in ") + root), qPrintable(run));
         QCOMPARE(AnsweredTexts(), std::vector<std::string>{});
-        QCOMPARE(Take(tree.Root()), after);
+        QCOMPARE(TakeSnapshot(tree.Root()), after);
 
         CMessageBox::SetNextAnswer(Answer::No);
         QVERIFY(window.Undo([](CUndoDlg* steps) { Click(steps, CUndoDlg::IdUndo); }));
         const std::vector<std::string> question{"Undo run 1? Its files go back where they were before it."};
         QCOMPARE(AnsweredTexts(), question);
-        QCOMPARE(Take(tree.Root()), after);
+        QCOMPARE(TakeSnapshot(tree.Root()), after);
 
         CMessageBox::SetNextAnswer(Answer::Yes);
         CMessageBox::SetNextAnswer(Answer::Ok);
@@ -331,7 +326,7 @@ private slots:
         QCOMPARE(AnsweredTexts(),
                  (std::vector<std::string>{question.front(),
                                            "Everything of run 1 was taken back (4 operations)."}));
-        QCOMPARE(Take(tree.Root()), before);
+        QCOMPARE(TakeSnapshot(tree.Root()), before);
         QVERIFY(window.dialog->isEnabled());
 
         // Taken back once only.
@@ -346,7 +341,7 @@ private slots:
         Window window(Tree::Options(), tree.Root());
         window.Proceed();
         const QString root = tree.Root();
-        Write(tree.Path("b.txt"), "a new b");
+        WriteFile(tree.Path("b.txt"), "a new b");
         QStringList lines;
         CMessageBox::SetNextAnswer(Answer::Yes);
         CMessageBox::SetNextAnswer(Answer::Ok);
@@ -360,7 +355,7 @@ private slots:
         const std::vector<std::string> texts = AnsweredTexts();
         QCOMPARE(texts.size(), std::size_t{2});
         QCOMPARE(ToQt(texts.back()), "3 operations of run 1 were taken back, 1 left:\n" + left);
-        QCOMPARE(Take(tree.Root()).at(QStringLiteral("b.txt")), QByteArray("a new b"));
+        QCOMPARE(TakeSnapshot(tree.Root()).at(QStringLiteral("b.txt")), QByteArray("a new b"));
         QVERIFY(QFile::exists(tree.Path("Sorted/Texts/b.txt")));
     }
 };

@@ -48,6 +48,7 @@ protected:
         hooks.progressOpening = [this] { events.push_back("open"); };
         hooks.progressClosed = [this] { events.push_back("close"); };
         hooks.countsInResult = countsInResult;
+        hooks.offerUndo = offerUndo;
         CRunDriver driver(ui, ui, startMode, std::move(hooks));
         return driver.OnProceed(options);
     }
@@ -77,6 +78,7 @@ protected:
     }
 
     bool countsInResult = false;
+    bool offerUndo = false;
     test::TempDir dir;
     const std::string in = dir / "In";
     const std::string out = dir / "Out";
@@ -207,6 +209,45 @@ TEST_F(DriverTest, ResultMessageMayNameTheCounts) {
         ui.QueueAnswer(Answer::Yes);
         (void)Proceed(StartNone);
         EXPECT_EQ(Texts().back(), c.message);
+    }
+}
+
+// The window's result message offers to undo a run that changed files and
+// is in the journal, and says which run the answer Undo is for.
+TEST_F(DriverTest, ResultMessageOffersUndoOfARunThatChangedFiles) {
+    offerUndo = true;
+    const struct {
+        const char* what;
+        const char* mask;
+        int startMode;
+        Answer answer;
+        const char* buttons; // of the result message; empty: none shown
+        bool undoAsked;
+    } cases[] = {
+        {"files moved, Undo pressed", "*.txt", StartNone, Answer::Undo, "OkUndo", true},
+        {"files moved, OK pressed", "*.txt", StartNone, Answer::Ok, "OkUndo", false},
+        {"nothing matched", "*.none", StartNone, Answer::Ok, "Ok", false},
+        {"process and exit shows no result", "*.txt", StartProcessAndExit, Answer::Ok, "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(in);
+        fs::remove_all(out);
+        test::MakeTree(in, {{"a.txt", "A"}});
+        options.m_aCategories = {MakeCategory("Texts", ActionMove, out, c.mask)};
+        const bool asks = c.startMode != StartProcessAndExit;
+        if (asks) {
+            ui.QueueAnswer(Answer::Yes);
+            ui.QueueAnswer(c.answer);
+        }
+        const std::size_t before = ui.Messages().size();
+        const ProceedResult result = Proceed(c.startMode);
+        EXPECT_EQ(result.undoAsked, c.undoAsked);
+        EXPECT_GT(result.journalRun, 0);
+        const std::vector<Message> messages(ui.Messages().begin() + static_cast<std::ptrdiff_t>(before),
+                                            ui.Messages().end());
+        EXPECT_EQ(asks ? std::string(test::ToString(messages.at(1).buttons)) : "", c.buttons);
+        EXPECT_EQ(messages.size(), asks ? 2U : 0U);
     }
 }
 

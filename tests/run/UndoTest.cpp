@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
+#include <sqlite3.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -462,6 +463,36 @@ TEST_F(UndoTest, ADryRunLeavesNoJournalAndABrokenJournalDoesNotStopARun) {
     EXPECT_EQ(result.stats.copied, 1);
     ASSERT_EQ(quiet.size(), 2U);
     EXPECT_NE(quiet[0].find("journal"), std::string::npos);
+}
+
+// A journal a later release wrote is neither read nor changed: this release
+// cannot know what its records mean. The run goes on without it.
+TEST_F(UndoTest, AJournalOfANewerVersionIsLeftAsItIs) {
+    test::MakeTree(in, {{"a.txt", "A"}});
+    options.m_aCategories = {MakeCategory("c", ActionCopy, "Out", "*.txt")};
+    Proceed();
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(CJournal::DefaultPath().c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "PRAGMA user_version=99; PRAGMA wal_checkpoint(TRUNCATE);", nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    const std::string stored = test::ReadFile(CJournal::DefaultPath());
+
+    std::string error;
+    EXPECT_EQ(CJournal::Open(CJournal::DefaultPath(), error), nullptr);
+    EXPECT_NE(error.find("written by a newer version"), std::string::npos) << error;
+
+    quiet.clear();
+    fs::remove_all(fs::path(in) / "Out");
+    const ProceedResult result = Proceed();
+    EXPECT_EQ(result.stats.copied, 1);
+    EXPECT_EQ(result.journalRun, 0);
+    ASSERT_FALSE(quiet.empty());
+    EXPECT_NE(quiet[0].find("written by a newer version"), std::string::npos) << quiet[0];
+    EXPECT_EQ(test::ReadFile(CJournal::DefaultPath()), stored);
 }
 
 TEST_F(UndoTest, TheJournalKeepsTheNewestHundredRuns) {

@@ -13,7 +13,15 @@ std::string Args(int a, int b) {
 } // namespace
 
 std::string_view ToString(Buttons buttons) {
-    return buttons == Buttons::YesNo ? "YesNo" : "Ok";
+    switch (buttons) {
+    case Buttons::YesNo:
+        return "YesNo";
+    case Buttons::OkUndo:
+        return "OkUndo";
+    case Buttons::Ok:
+        break;
+    }
+    return "Ok";
 }
 
 std::string_view ToString(Icon icon) {
@@ -40,6 +48,8 @@ std::string_view ToString(Answer answer) {
         return "Yes";
     case Answer::No:
         return "No";
+    case Answer::Undo:
+        return "Undo";
     }
     return "?";
 }
