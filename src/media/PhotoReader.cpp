@@ -196,10 +196,19 @@ bool ReadWebP(platform::InputFile& file, JpegExifData& data) {
     return haveSize || haveExif;
 }
 
-// libheif reads through the open file, so it reads only the boxes it parses
-// and refuses what InputFile refuses.
+// libheif reads through the open file, so it refuses what InputFile refuses.
+// While it parses the file's structure, the library version at hand also
+// reads the primary picture's compressed data, which it does not need for
+// that: reads that large are answered with zero bytes instead of the disk's
+// (a parse that fails then is repeated with the real bytes). The EXIF item
+// is read after the parse, always from the file.
 struct HeifSource {
+    // Structure boxes and the items read during the parse (grid layouts) are
+    // far smaller.
+    static constexpr std::size_t kLargeRead = 256u << 10;
+
     platform::InputFile& file;
+    bool skipLargeReads = false;
     std::uint64_t position = 0;
 
     static HeifSource& Of(void* userdata) { return *static_cast<HeifSource*>(userdata); }
@@ -208,7 +217,12 @@ struct HeifSource {
     }
     static int Read(void* buffer, std::size_t size, void* userdata) {
         HeifSource& source = Of(userdata);
-        if (!ReadExactly(source.file, source.position, buffer, size)) {
+        if (size > source.file.Size() - std::min(source.file.Size(), source.position)) {
+            return 1;
+        }
+        if (source.skipLargeReads && size > kLargeRead) {
+            std::memset(buffer, 0, size);
+        } else if (!ReadExactly(source.file, source.position, buffer, size)) {
             return 1;
         }
         source.position += size;
@@ -238,10 +252,23 @@ bool ReadHeif(platform::InputFile& file, JpegExifData& data) {
     reader.wait_for_file_size = &HeifSource::WaitForFileSize;
     HeifSource source{file};
 
-    const std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(),
-                                                                              &heif_context_free);
-    if (!context ||
-        heif_context_read_from_reader(context.get(), &reader, &source, nullptr).code != heif_error_Ok) {
+    using Context = std::unique_ptr<heif_context, decltype(&heif_context_free)>;
+    const auto parse = [&](bool skipLargeReads) {
+        Context context(heif_context_alloc(), &heif_context_free);
+        source.position = 0;
+        source.skipLargeReads = skipLargeReads;
+        if (context &&
+            heif_context_read_from_reader(context.get(), &reader, &source, nullptr).code != heif_error_Ok) {
+            context.reset();
+        }
+        source.skipLargeReads = false;
+        return context;
+    };
+    Context context = parse(true);
+    if (!context && file.Size() > HeifSource::kLargeRead) {
+        context = parse(false);
+    }
+    if (!context) {
         return false;
     }
     heif_image_handle* rawHandle = nullptr;

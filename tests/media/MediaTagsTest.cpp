@@ -91,7 +91,7 @@ TEST_F(MediaTagsTest, FilesWithoutSongTagsGiveNothing) {
 }
 
 TEST_F(MediaTagsTest, PhotoTagsOfEveryFormatAreWhatExiftoolReads) {
-    const char* files[] = {"tagged.heic", "untagged.heic", "tagged.png",    "photo.png",     "tagged.webp",
+    const char* files[] = {"tagged.heic", "untagged.heic", "large.heic", "tagged.png",    "photo.png",     "tagged.webp",
                            "lossy.webp",  "lossless.webp", "tagged-ii.tif", "tagged-mm.tif", "tagged.nef",
                            "tagged.dng",  "tagged.orf",    "large.tif",     "large-end.tif", "digitized.jpg"};
     std::vector<std::string> paths;

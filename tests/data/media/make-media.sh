@@ -61,6 +61,11 @@ convert -size 64x48 xc:steelblue photo.png
 heif-enc -q 50 photo.png -o tagged.heic >/dev/null
 tag -Make=Apple "-Model=iPhone 12" "-DateTimeOriginal=2023:07:08 09:10:11" tagged.heic
 heif-enc -q 50 photo.png -o untagged.heic >/dev/null
+# Noise does not compress: a HEIC file of a few hundred kilobytes.
+convert -size 700x500 xc:gray +noise Random noise.png
+heif-enc -q 90 noise.png -o large.heic >/dev/null
+tag -Make=Samsung "-DateTimeOriginal=2022:02:03 04:05:06" large.heic
+rm noise.png
 convert -size 40x30 xc:steelblue tagged.png
 tag "${shot[@]}" tagged.png
 convert -size 40x30 xc:steelblue -define webp:lossless=false lossy.webp
