@@ -91,9 +91,10 @@ TEST_F(MediaTagsTest, FilesWithoutSongTagsGiveNothing) {
 }
 
 TEST_F(MediaTagsTest, PhotoTagsOfEveryFormatAreWhatExiftoolReads) {
-    const char* files[] = {"tagged.heic", "untagged.heic", "large.heic", "tagged.png",    "photo.png",     "tagged.webp",
-                           "lossy.webp",  "lossless.webp", "tagged-ii.tif", "tagged-mm.tif", "tagged.nef",
-                           "tagged.dng",  "tagged.orf",    "large.tif",     "large-end.tif", "digitized.jpg"};
+    const char* files[] = {"tagged.heic",   "untagged.heic", "large.heic",    "tagged.png",
+                           "photo.png",     "tagged.webp",   "lossy.webp",    "lossless.webp",
+                           "tagged-ii.tif", "tagged-mm.tif", "tagged.nef",    "tagged.dng",
+                           "tagged.orf",    "large.tif",     "large-end.tif", "digitized.jpg"};
     std::vector<std::string> paths;
     for (const char* file : files) {
         paths.push_back(File(file));
