@@ -304,7 +304,7 @@ private slots:
         QVERIFY(box->text.startsWith(
             QStringLiteral("\nMP3 tag variables:\n%mp3title% - song title (tag Title) \n")));
         QVERIFY(box->text.contains(QStringLiteral("{empty_mp3_title}")));
-        QVERIFY(box->text.endsWith(QStringLiteral("%cdd% - current day\n\n")));
+        QVERIFY(box->text.endsWith(QStringLiteral("%photodd% - day the photo was taken\n\n")));
     }
 
     void browseTakesTheChosenFolder() {
