@@ -29,7 +29,9 @@ mkdir "$work/files"
 
 case $mode in
 photos)
-  seeds=(digitized.jpg tagged.heic tagged.png)
+  # Photos with a shot date; the HEIC file of a few hundred kilobytes.
+  cp "$root/tests/data/media/noisy-tagged.jpg" "$work/seed/"
+  seeds=(noisy-tagged.jpg large.heic tagged.png)
   template="$work/out/%photoyyyy%-%photomm%"
   exif=(exiftool -q -fast -d %Y-%m -p '$DateTimeOriginal' -ext jpg -ext heic -ext png "$work/files")
   ;;
