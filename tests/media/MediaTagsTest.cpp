@@ -1,6 +1,7 @@
 #include "media/MediaTags.h"
 
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -60,10 +61,22 @@ TEST_F(MediaTagsTest, SongTagsOfEveryFormatAreWhatTheTaggersWrote) {
         {"tagged.m4a", {"Title", "Artist", "Album", "ContentCreateDate", "Genre", "TrackNumber"}},
         {"tagged.wma", {"Title", "Author", "AlbumTitle", "Year", "Genre", "TrackNumber"}},
     };
+    // One exiftool call for the files that share their tag names.
+    std::map<std::vector<std::string>, std::vector<std::string>> filesByOracle;
+    for (const Case& c : cases) {
+        filesByOracle[c.oracle].push_back(File(c.file));
+    }
+    std::map<std::string, std::vector<std::string>> readings;
+    for (const auto& [oracle, paths] : filesByOracle) {
+        const auto rows = test::ExifToolTable(paths, oracle);
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            readings[paths[i]] = rows[i];
+        }
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const std::string path = File(c.file);
-        const std::vector<std::string> expected = test::ExifToolRead(path, c.oracle);
+        const std::vector<std::string>& expected = readings[path];
         AudioTags tags;
         const std::string extension = std::string(c.file).substr(std::string(c.file).rfind('.') + 1);
         ASSERT_TRUE(ReadAudioTags(path, AudioFormatOfExtension(extension), tags));
