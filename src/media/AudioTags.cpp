@@ -89,10 +89,12 @@ std::size_t Characters(std::string_view text) {
         text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
-// An ID3v1 text field holds 30 characters; one that fills them and that the
-// ID3v2 value continues was cut, and the full value replaces it.
+// An ID3v1 text field holds 30 bytes; one that fills them (30 Windows-1252
+// characters, or 30 bytes of UTF-8) and that the ID3v2 value continues was
+// cut, and the full value replaces it.
 std::string Merge(const std::string& v1, const std::string& v2, bool cutField) {
-    if (v1.empty() || (cutField && Characters(v1) == 30 && v2.size() > v1.size() && v2.starts_with(v1))) {
+    const bool full = Characters(v1) == 30 || v1.size() == 30;
+    if (v1.empty() || (cutField && full && v2.size() > v1.size() && v2.starts_with(v1))) {
         return v2;
     }
     return v1;
