@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <taglib/asffile.h>
@@ -8,6 +9,7 @@
 #include <taglib/mp4file.h>
 #include <taglib/mpegfile.h>
 #include <taglib/opusfile.h>
+#include <taglib/tbytevectorstream.h>
 #include <taglib/textidentificationframe.h>
 #include <taglib/vorbisfile.h>
 
@@ -143,14 +145,41 @@ bool ReadMp3(const std::string& path, AudioTags& tags) {
     return true;
 }
 
-template <typename File>
-bool ReadWith(const std::string& path, AudioTags& tags) {
-    File file(path.c_str(), false);
+template <typename File, typename Source>
+bool ReadWith(Source source, AudioTags& tags) {
+    File file(source, false);
     if (!file.isValid() || !file.tag()) {
         return false;
     }
     FromTag(*file.tag(), tags);
     return true;
+}
+
+// An ASF file keeps its tags in the header object at its start, which is
+// read into memory and handed to TagLib from there: its attribute loops run
+// up to 65,535 times on a damaged header, and each read of the file itself
+// would cost system calls.
+bool ReadAsf(const std::string& path, AudioTags& tags) {
+    constexpr std::uint64_t kMaxHeader = 4u << 20;
+    platform::InputFile file;
+    int error = 0;
+    unsigned char head[24];
+    if (!file.Open(path, error) ||
+        file.ReadAt(0, head, sizeof head) != static_cast<std::ptrdiff_t>(sizeof head)) {
+        return false;
+    }
+    std::uint64_t headerSize = 0;
+    for (int i = 7; i >= 0; --i) {
+        headerSize = (headerSize << 8) | head[16 + i];
+    }
+    const auto length = static_cast<unsigned>(
+        std::min({std::max<std::uint64_t>(headerSize, sizeof head), file.Size(), kMaxHeader}));
+    TagLib::ByteVector bytes(length, '\0');
+    if (file.ReadAt(0, bytes.data(), length) != static_cast<std::ptrdiff_t>(length)) {
+        return false;
+    }
+    TagLib::ByteVectorStream stream(bytes);
+    return ReadWith<TagLib::ASF::File>(&stream, tags);
 }
 
 } // namespace
@@ -185,17 +214,17 @@ bool ReadAudioTags(const std::string& path, AudioFormat format, AudioTags& tags)
     }
     switch (format) {
     case AudioFormat::Flac:
-        return ReadWith<TagLib::FLAC::File>(path, tags);
+        return ReadWith<TagLib::FLAC::File>(path.c_str(), tags);
     case AudioFormat::OggVorbis:
         // An .ogg file may hold Opus as well.
-        return ReadWith<TagLib::Ogg::Vorbis::File>(path, tags) ||
-               ReadWith<TagLib::Ogg::Opus::File>(path, tags);
+        return ReadWith<TagLib::Ogg::Vorbis::File>(path.c_str(), tags) ||
+               ReadWith<TagLib::Ogg::Opus::File>(path.c_str(), tags);
     case AudioFormat::Opus:
-        return ReadWith<TagLib::Ogg::Opus::File>(path, tags);
+        return ReadWith<TagLib::Ogg::Opus::File>(path.c_str(), tags);
     case AudioFormat::Mp4:
-        return ReadWith<TagLib::MP4::File>(path, tags);
+        return ReadWith<TagLib::MP4::File>(path.c_str(), tags);
     case AudioFormat::Asf:
-        return ReadWith<TagLib::ASF::File>(path, tags);
+        return ReadAsf(path, tags);
     default:
         return false;
     }
