@@ -3,12 +3,16 @@
 
 The seeds are the inputs the tests use: saved configurations of every record
 version, the sample JPEGs of tests/data/media, files with and without an ID3v1
-tag, and the masks of the regular-expression tests with file names.
+tag, the songs and photos of tests/data/media/make-media.sh (behind the byte
+that chooses their format), and the masks of the regular-expression tests
+with file names.
 """
 import pathlib
 import shutil
 import struct
+import subprocess
 import sys
+import tempfile
 
 root = pathlib.Path(__file__).resolve().parent.parent
 out = pathlib.Path(sys.argv[1])
@@ -153,3 +157,19 @@ for n, (text, as_arguments) in enumerate(lines):
 put("version", "current.ver", b"@version=1.2\r\n@appname=Sortivo\r\n@urltoopen=http://example.org/sortivo\r\n@comment=Caf\xe9\r\n")
 put("version", "unix-lines.ver", b"@version=12.34\n@URLtoOpen=https://example.org/x?a=b&c=d\n")
 put("version", "odd.ver", b"junk\n@version=\n@version=65536.99999\n=@url\n@comment\n")
+
+
+# --- songs and photos of every format ------------------------------------------
+# The first byte chooses the reader, as the targets read it.
+audio_formats = {".mp3": 0, ".flac": 1, ".ogg": 2, ".opus": 3, ".m4a": 4, ".wma": 5}
+photo_formats = {".tif": 0, ".nef": 0, ".dng": 0, ".orf": 0, ".png": 1, ".webp": 2, ".heic": 3}
+with tempfile.TemporaryDirectory() as media:
+    made = subprocess.run([str(root / "tests/data/media/make-media.sh"), media],
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
+    for path in sorted(pathlib.Path(media).iterdir()) if made else []:
+        if path.stat().st_size > 64 * 1024:
+            continue
+        if path.suffix in audio_formats:
+            put("audio", path.name, bytes([audio_formats[path.suffix]]) + path.read_bytes())
+        elif path.suffix in photo_formats:
+            put("photo", path.name, bytes([photo_formats[path.suffix]]) + path.read_bytes())

@@ -11,8 +11,7 @@
 #include "config/Options.h"
 #include "engine/Category.h"
 #include "engine/FileOps.h"
-#include "media/JpegExifReader.h"
-#include "media/MP3Info.h"
+#include "media/MediaTags.h"
 #include "platform/Environment.h"
 #include "platform/File.h"
 #include "platform/Text.h"
@@ -47,6 +46,10 @@ enum Tag : std::size_t {
     CurYear,
     CurMonth,
     CurDay,
+    PhotoDate,
+    PhotoYear,
+    PhotoMonth,
+    PhotoDay,
     TagCount,
 };
 static_assert(TagCount == kTargetFolderTags.size());
@@ -128,41 +131,38 @@ std::optional<std::int64_t> ShotDay(std::string_view text) {
     return static_cast<std::int64_t>(t);
 }
 
-void ReadMp3Values(const std::string& sourcePath, TagValueSet& values) {
-    CMP3Info info;
-    if (!info.Open(sourcePath)) {
-        return;
-    }
-    values[Mp3Title] = info.GetTitle();
-    values[Mp3Artist] = info.GetArtist();
-    values[Mp3Album] = info.GetAlbum();
-    values[Mp3Year] = info.GetYear();
-    values[Mp3Genre] = GetGenreName(info.GetGenre());
-    values[Mp3Track] = std::to_string(info.GetTrack());
+void SetAudioValues(const AudioTags& tags, TagValueSet& values) {
+    values[Mp3Title] = tags.title;
+    values[Mp3Artist] = tags.artist;
+    values[Mp3Album] = tags.album;
+    values[Mp3Year] = tags.year;
+    values[Mp3Genre] = tags.genre;
+    values[Mp3Track] = tags.track;
 }
 
-void ReadJpegValues(const std::string& sourcePath, const COptions& options, TagValueSet& values) {
-    platform::InputFile file;
-    int error = 0;
-    if (!file.Open(sourcePath, error)) {
-        return;
-    }
-    CJpegExifReader reader;
-    if (!reader.DecodeExif(file)) {
-        return;
-    }
-    const JpegExifData& data = reader.GetData();
-    values[JpgMake] = text::DecodeAnsi(data.m_szCameraMake);
-    values[JpgModel] = text::DecodeAnsi(data.m_szCameraModel);
-    if (const auto day = ShotDay(text::DecodeAnsi(data.m_szDateTime))) {
+void SetPhotoValues(const PhotoTags& tags, const COptions& options, TagValueSet& values) {
+    values[JpgMake] = tags.cameraMake;
+    values[JpgModel] = tags.cameraModel;
+    if (const auto day = ShotDay(tags.shotDate)) {
         options.FormatDateByOption(*day, values[JpgDate]);
     }
-    if (data.m_nWidth != 0) {
-        values[JpgWidth] = std::to_string(data.m_nWidth);
+    if (tags.width != 0) {
+        values[JpgWidth] = std::to_string(tags.width);
     }
-    if (data.m_nHeight != 0) {
-        values[JpgHeight] = std::to_string(data.m_nHeight);
+    if (tags.height != 0) {
+        values[JpgHeight] = std::to_string(tags.height);
     }
+}
+
+// The day the picture was taken: the first of its EXIF dates that names a
+// real day.
+std::optional<std::int64_t> TakenDay(const PhotoTags& tags) {
+    for (const std::string* date : {&tags.shotDate, &tags.digitizedDate, &tags.changeDate}) {
+        if (const auto day = ShotDay(*date)) {
+            return day;
+        }
+    }
+    return std::nullopt;
 }
 
 // Text that remembers which characters came from the template and which
@@ -265,14 +265,23 @@ std::string BuildTargetFolder(const CCategory& category, const std::string& sour
     SetTimeValues(values, CurDate, now, options);
 
     // The file is read only for the tags the text still holds when their
-    // turn comes (a value put in by an earlier tag counts too).
+    // turn comes (a value put in by an earlier tag counts too), and at most
+    // once.
+    std::optional<PhotoTags> photo;
+    const auto readPhoto = [&]() -> const PhotoTags* {
+        if (!photo) {
+            ReadPhotoTags(content, values[Ext], photo.emplace());
+        }
+        return &*photo;
+    };
     const auto readMedia = [&] {
-        if (text::EqualsNoCaseAscii(values[Ext], "mp3")) {
-            ReadMp3Values(content, values);
+        if (const AudioFormat format = AudioFormatOfExtension(values[Ext]); format != AudioFormat::None) {
+            AudioTags tags;
+            if (ReadAudioTags(content, format, tags)) {
+                SetAudioValues(tags, values);
+            }
         }
-        if (text::EqualsNoCaseAscii(values[Ext], "jpg") || text::EqualsNoCaseAscii(values[Ext], "jpeg")) {
-            ReadJpegValues(content, options, values);
-        }
+        SetPhotoValues(*readPhoto(), options, values);
         // The placeholders for what the file did not give.
         for (std::size_t i = 0; i < kMediaTagCount; ++i) {
             if (values[i].empty()) {
@@ -287,8 +296,23 @@ std::string BuildTargetFolder(const CCategory& category, const std::string& sour
             SetTimeValues(values, Date, *written, options);
         }
     };
+    // The day the photo was taken, else the day it was last written, so
+    // every picture gets a real folder.
+    const auto readPhotoDate = [&] {
+        std::optional<std::int64_t> day = TakenDay(*readPhoto());
+        if (!day) {
+            day = platform::LastWriteTime(content);
+        }
+        if (day && *day >= 0) {
+            options.FormatDateByOption(*day, values[PhotoDate]);
+            values[PhotoYear] = FormatLocal(*day, "%Y");
+            values[PhotoMonth] = FormatLocal(*day, "%m");
+            values[PhotoDay] = FormatLocal(*day, "%d");
+        }
+    };
     bool mediaRead = false;
     bool timeRead = false;
+    bool photoDateRead = false;
 
     MarkedText marked;
     marked.Append(category.m_strTargetFolder, false);
@@ -301,6 +325,9 @@ std::string BuildTargetFolder(const CCategory& category, const std::string& sour
         }
         if (i >= Date && i <= Day && !std::exchange(timeRead, true)) {
             readTime();
+        }
+        if (i >= PhotoDate && !std::exchange(photoDateRead, true)) {
+            readPhotoDate();
         }
         ReplaceTag(marked, kTargetFolderTags[i], values[i]);
     }

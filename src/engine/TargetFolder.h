@@ -2,7 +2,8 @@
 
 // Target-folder templates: the tags of a category's target folder replaced
 // by values of one source file (its path, last-write time, the current time,
-// its ID3v1 tag or its EXIF data), made safe as a path, and the folder made.
+// its song tags or its photo's EXIF data), made safe as a path, and the
+// folder made.
 
 #include <array>
 #include <cstdint>
@@ -15,8 +16,8 @@ namespace svo {
 class CCategory;
 class COptions;
 
-// The 24 tags, in the order they are replaced.
-inline constexpr std::array<std::string_view, 24> kTargetFolderTags = {
+// The tags, in the order they are replaced.
+inline constexpr std::array<std::string_view, 28> kTargetFolderTags = {
     "%mp3title%",
     "%mp3artist%",
     "%mp3album%",
@@ -41,6 +42,10 @@ inline constexpr std::array<std::string_view, 24> kTargetFolderTags = {
     "%cyyyy%",
     "%cmm%",
     "%cdd%",
+    "%photodate%",
+    "%photoyyyy%",
+    "%photomm%",
+    "%photodd%",
 };
 // What the first eleven (media) tags become when the file gives no value.
 inline constexpr std::array<std::string_view, 11> kMediaTagPlaceholders = {

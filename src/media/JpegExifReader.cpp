@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <optional>
 
 #include "platform/File.h"
 
@@ -20,9 +21,14 @@ constexpr int kApp1 = 0xE1;
 constexpr int kCom = 0xFE;
 
 // EXIF tags.
+constexpr unsigned kTagNewSubfileType = 0x00FE;
+constexpr unsigned kTagImageWidth = 0x0100;
+constexpr unsigned kTagImageLength = 0x0101;
 constexpr unsigned kTagMake = 0x010F;
 constexpr unsigned kTagModel = 0x0110;
 constexpr unsigned kTagOrientation = 0x0112;
+constexpr unsigned kTagModifyDate = 0x0132;
+constexpr unsigned kTagSubIfds = 0x014A;
 constexpr unsigned kTagThumbnailOffset = 0x0201;
 constexpr unsigned kTagThumbnailLength = 0x0202;
 constexpr unsigned kTagExposureTime = 0x829A;
@@ -31,6 +37,7 @@ constexpr unsigned kTagExifOffset = 0x8769;
 constexpr unsigned kTagIsoEquivalent = 0x8827;
 constexpr unsigned kTagExifVersion = 0x9000;
 constexpr unsigned kTagDateTimeOriginal = 0x9003;
+constexpr unsigned kTagDateTimeDigitized = 0x9004;
 constexpr unsigned kTagFlash = 0x9209;
 constexpr unsigned kTagFocalLength = 0x920A;
 constexpr unsigned kTagExifImageWidth = 0xA002;
@@ -55,7 +62,18 @@ enum Format : unsigned {
     FmtSRational,
     FmtSingle,
     FmtDouble,
+    FmtIfd, // a directory offset, as TIFF writers may type links; 4 bytes
 };
+
+// Magic numbers after the byte-order mark: TIFF's own, and those of the
+// raw formats that are TIFF files under another number.
+constexpr unsigned kTiffMagic = 42;
+constexpr unsigned kOrfMagic = 0x4F52;    // "RO"
+constexpr unsigned kOrfOldMagic = 0x5352; // "RS"
+constexpr unsigned kRw2Magic = 0x55;
+
+// A raw file names a handful of image sub-directories; more are damage.
+constexpr std::uint32_t kMaxSubIfds = 16;
 
 // Sub-directories nest only a few levels in real files; deeper chains are
 // damage and are not followed.
@@ -93,28 +111,50 @@ Int ToInt(double value) {
 // The EXIF block being decoded: its bytes (from the byte-order mark on), its
 // byte order and what the walk collects across directories.
 struct CJpegExifReader::Block {
+    // The bytes at hand: the whole block, or for a large TIFF file the
+    // window of it that holds the directories. Offsets stay those of the
+    // block; origin is the window's.
+    Block(const unsigned char* bytes, std::uint32_t length, bool bigEndian, std::uint32_t offset = 0)
+        : base(bytes), size(length), motorola(bigEndian), origin(offset) {}
+
     const unsigned char* base;
     std::uint32_t size;
     bool motorola;
+    std::uint32_t origin;
+    // TIFF rules rather than the JPEG EXIF ones: the first directory
+    // anywhere, directory-typed links, image sub-directories.
+    // The first eight bytes: byte-order mark, magic number, first offset.
+    const unsigned char* header = nullptr;
+    std::size_t headerSize = 0;
+    bool tiff = false;
+    bool collectImages = false;
+    // The pictures a TIFF file describes, in walk order.
+    struct Image {
+        std::uint32_t subfileType = 0; // bit 0: a reduced-resolution copy
+        std::uint32_t width = 0;
+        std::uint32_t height = 0;
+    };
+    std::vector<Image> images;
     double focalPlaneXRes = 0;
     double focalPlaneUnits = 0;
     std::uint32_t thumbnailOffset = 0;
     std::uint32_t thumbnailSize = 0;
 
     [[nodiscard]] unsigned Get16(std::uint32_t offset) const {
-        const unsigned char* p = base + offset;
+        const unsigned char* p = At(offset);
         return motorola ? (p[0] << 8) | p[1] : (p[1] << 8) | p[0];
     }
     [[nodiscard]] std::uint32_t Get32(std::uint32_t offset) const {
-        const unsigned char* p = base + offset;
+        const unsigned char* p = At(offset);
         return motorola ? (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) |
                               (std::uint32_t{p[2]} << 8) | p[3]
                         : (std::uint32_t{p[3]} << 24) | (std::uint32_t{p[2]} << 16) |
                               (std::uint32_t{p[1]} << 8) | p[0];
     }
-    // Whether [offset, offset + length) lies inside the block.
+    [[nodiscard]] const unsigned char* At(std::uint32_t offset) const { return base + (offset - origin); }
+    // Whether [offset, offset + length) lies inside the bytes at hand.
     [[nodiscard]] bool Holds(std::uint64_t offset, std::uint64_t length) const {
-        return offset <= size && length <= size - offset;
+        return offset >= origin && offset - origin <= size && length <= size - (offset - origin);
     }
 
     // A numeric value of any format; 0 for texts and zero denominators.
@@ -122,14 +162,15 @@ struct CJpegExifReader::Block {
         switch (format) {
         case FmtByte:
         case FmtUndefined:
-            return base[offset];
+            return *At(offset);
         case FmtSByte:
-            return static_cast<signed char>(base[offset]);
+            return static_cast<signed char>(*At(offset));
         case FmtUShort:
             return Get16(offset);
         case FmtSShort:
             return static_cast<std::int16_t>(Get16(offset));
         case FmtULong:
+        case FmtIfd:
             return Get32(offset);
         case FmtSLong:
             return static_cast<std::int32_t>(Get32(offset));
@@ -271,33 +312,83 @@ bool CJpegExifReader::DecodeExif(platform::InputFile& file) {
 }
 
 bool CJpegExifReader::ProcessExif(const unsigned char* payload, std::size_t length) {
-    JpegExifData& data = *m_pData;
-    data.m_nFlash = -1;
-    std::memset(data.m_szComment, 0, sizeof data.m_szComment);
-    m_nExifImageWidth = 0;
-
+    std::memset(m_pData->m_szComment, 0, sizeof m_pData->m_szComment);
     if (length < 6 || std::memcmp(payload, "Exif\0\0", 6) != 0) {
+        m_pData->m_nFlash = -1;
+        m_nExifImageWidth = 0;
         Fail("Incorrect Exif header");
         return false;
     }
-    if (length < 8 ||
-        !((payload[6] == 'I' && payload[7] == 'I') || (payload[6] == 'M' && payload[7] == 'M'))) {
+    Block block{payload + 6, static_cast<std::uint32_t>(std::min<std::size_t>(length - 6, UINT32_MAX)),
+                false};
+    block.header = block.base;
+    block.headerSize = block.size;
+    return DecodeBlock(block);
+}
+
+bool CJpegExifReader::DecodeTiff(const unsigned char* data, std::size_t size, TiffUse use) {
+    return DecodeTiff(data, size, data, size, 0, use);
+}
+
+bool CJpegExifReader::DecodeTiff(const unsigned char* header, std::size_t headerSize,
+                                 const unsigned char* window, std::size_t windowSize,
+                                 std::uint32_t windowOffset, TiffUse use) {
+    m_strLastError.clear();
+    Block block{window,
+                static_cast<std::uint32_t>(std::min<std::size_t>(windowSize, UINT32_MAX - windowOffset)),
+                false, windowOffset};
+    block.header = header;
+    block.headerSize = headerSize;
+    block.tiff = true;
+    block.collectImages = use == TiffUse::TiffFile;
+    const bool ok = DecodeBlock(block);
+    m_pData->m_bIsExif = ok;
+    if (block.collectImages) {
+        // The full-resolution picture: the first one not marked as a reduced
+        // copy, else the first directory's.
+        const auto full =
+            std::find_if(block.images.begin(), block.images.end(), [](const Block::Image& image) {
+                return (image.subfileType & 1) == 0 && image.width != 0 && image.height != 0;
+            });
+        const Block::Image* chosen = full != block.images.end() ? &*full
+                                     : block.images.empty()     ? nullptr
+                                                                : &block.images.front();
+        if (chosen) {
+            m_pData->m_nWidth = ToInt<std::int32_t>(chosen->width);
+            m_pData->m_nHeight = ToInt<std::int32_t>(chosen->height);
+        }
+    }
+    return ok;
+}
+
+bool CJpegExifReader::DecodeBlock(Block& block) {
+    JpegExifData& data = *m_pData;
+    data.m_nFlash = -1;
+    m_nExifImageWidth = 0;
+
+    const unsigned char* mark = block.header;
+    if (block.headerSize < 2 || !((mark[0] == 'I' && mark[1] == 'I') || (mark[0] == 'M' && mark[1] == 'M'))) {
         Fail("Invalid Exif alignment marker.");
         return false;
     }
-    m_bMotorolaOrder = payload[6] == 'M';
-    Block block{payload + 6, static_cast<std::uint32_t>(length - 6), m_bMotorolaOrder};
-    if (!block.Holds(2, 2) || block.Get16(2) != 42) {
+    m_bMotorolaOrder = mark[0] == 'M';
+    block.motorola = m_bMotorolaOrder;
+    // The header is read as a block of its own: a window need not hold it.
+    const Block head{block.header, static_cast<std::uint32_t>(std::min<std::size_t>(block.headerSize, 8)),
+                     block.motorola};
+    const unsigned magic = head.Holds(2, 2) ? head.Get16(2) : 0;
+    if (magic != kTiffMagic &&
+        !(block.tiff && (magic == kOrfMagic || magic == kOrfOldMagic || magic == kRw2Magic))) {
         Fail("Invalid Exif start (1)");
         return false;
     }
-    const std::uint32_t firstOffset = block.Holds(4, 4) ? block.Get32(4) : 0;
-    if (firstOffset < 8 || firstOffset > 16) {
+    const std::uint32_t firstOffset = head.Holds(4, 4) ? head.Get32(4) : 0;
+    if (firstOffset < 8 || (block.tiff ? !block.Holds(firstOffset, 2) : firstOffset > 16)) {
         Fail("Suspicious offset of first IFD value");
         return false;
     }
     std::vector<std::uint32_t> visited;
-    if (!ProcessExifDir(block, firstOffset, 0, visited)) {
+    if (!ProcessExifDir(block, firstOffset, Dir::First, 0, visited)) {
         return false;
     }
     if (block.focalPlaneXRes != 0 && m_nExifImageWidth != 0) {
@@ -306,18 +397,18 @@ bool CJpegExifReader::ProcessExif(const unsigned char* payload, std::size_t leng
     return true;
 }
 
-bool CJpegExifReader::FollowLink(Block& block, std::uint32_t offset, int depth,
+bool CJpegExifReader::FollowLink(Block& block, std::uint32_t offset, Dir kind, int depth,
                                  std::vector<std::uint32_t>& visited) {
     if (!block.Holds(offset, 1)) {
         Fail("Illegal subdirectory link");
         return false;
     }
     // A damaged linked directory ends only its own walk.
-    ProcessExifDir(block, offset, depth + 1, visited);
+    ProcessExifDir(block, offset, kind, depth + 1, visited);
     return true;
 }
 
-bool CJpegExifReader::ProcessExifDir(Block& block, std::uint32_t dirStart, int depth,
+bool CJpegExifReader::ProcessExifDir(Block& block, std::uint32_t dirStart, Dir kind, int depth,
                                      std::vector<std::uint32_t>& visited) {
     // A directory seen before (a link back, a cycle) is not walked again.
     if (depth > kMaxDirDepth || std::find(visited.begin(), visited.end(), dirStart) != visited.end()) {
@@ -331,16 +422,25 @@ bool CJpegExifReader::ProcessExifDir(Block& block, std::uint32_t dirStart, int d
         return false;
     }
     const unsigned entries = block.Get16(dirStart);
+    // The picture this directory describes, when the walk collects them (an
+    // index: nested walks may grow the list).
+    std::optional<std::size_t> image;
+    if (block.collectImages && kind != Dir::Other) {
+        image = block.images.size();
+        block.images.emplace_back();
+    }
     for (unsigned i = 0; i < entries; ++i) {
         const std::uint32_t entry = dirStart + 2 + 12 * i;
         const unsigned tag = block.Get16(entry);
         const unsigned format = block.Get16(entry + 2);
         const std::uint32_t components = block.Get32(entry + 4);
-        if (format < 1 || format > kFormatNumbers) {
+        const bool known = format >= 1 && (format <= kFormatNumbers || (block.tiff && format == FmtIfd));
+        if (!known) {
             Fail("Illegal format code in EXIF dir");
             return false;
         }
-        const std::uint64_t byteCount = std::uint64_t{components} * kFormatSizes[format - 1];
+        const unsigned formatSize = format == FmtIfd ? 4 : kFormatSizes[format - 1];
+        const std::uint64_t byteCount = std::uint64_t{components} * formatSize;
         std::uint32_t valueOffset = entry + 8;
         if (byteCount > 4) {
             valueOffset = block.Get32(entry + 8);
@@ -349,9 +449,9 @@ bool CJpegExifReader::ProcessExifDir(Block& block, std::uint32_t dirStart, int d
                 return false;
             }
         }
-        const unsigned char* value = block.base + valueOffset;
+        const unsigned char* value = block.At(valueOffset);
         // Numbers need their bytes; a zero count holds none.
-        const bool hasNumber = byteCount >= kFormatSizes[format - 1];
+        const bool hasNumber = byteCount >= formatSize;
         const double number = hasNumber ? block.Number(valueOffset, format) : 0;
 
         switch (tag) {
@@ -364,16 +464,41 @@ bool CJpegExifReader::ProcessExifDir(Block& block, std::uint32_t dirStart, int d
         case kTagDateTimeOriginal:
             CopyText(data.m_szDateTime, value, byteCount, 19);
             break;
+        case kTagDateTimeDigitized:
+            CopyText(data.m_szDateTimeDigitized, value, byteCount, 19);
+            break;
+        case kTagModifyDate:
+            CopyText(data.m_szDateTimeModified, value, byteCount, 19);
+            break;
         case kTagExifVersion:
             CopyText(data.m_szVersion, value, byteCount, 4);
             break;
         case kTagExifOffset:
         case kTagInteropOffset: {
-            if (!FollowLink(block, block.Get32(entry + 8), depth, visited)) {
+            if (!FollowLink(block, block.Get32(entry + 8), Dir::Other, depth, visited)) {
                 return false;
             }
             break;
         }
+        case kTagSubIfds:
+            // The full-size picture of a raw file often sits in one of these.
+            if (block.collectImages && kind == Dir::First && (format == FmtULong || format == FmtIfd)) {
+                for (std::uint32_t k = 0; k < std::min(components, kMaxSubIfds); ++k) {
+                    FollowLink(block, block.Get32(valueOffset + 4 * k), Dir::Image, depth, visited);
+                }
+            }
+            break;
+        case kTagNewSubfileType:
+        case kTagImageWidth:
+        case kTagImageLength:
+            if (image) {
+                Block::Image& described = block.images[*image];
+                const auto n = ToInt<std::uint32_t>(number);
+                (tag == kTagNewSubfileType ? described.subfileType
+                 : tag == kTagImageWidth   ? described.width
+                                           : described.height) = n;
+            }
+            break;
         case kTagExifImageWidth:
         case kTagExifImageHeight:
             m_nExifImageWidth = std::max(m_nExifImageWidth, ToInt<std::uint32_t>(number));
@@ -433,7 +558,7 @@ bool CJpegExifReader::ProcessExifDir(Block& block, std::uint32_t dirStart, int d
     const std::uint32_t nextAt = dirStart + 2 + 12 * entries;
     if (block.Holds(nextAt, 4)) {
         const std::uint32_t next = block.Get32(nextAt);
-        if (next != 0 && !FollowLink(block, next, depth, visited)) {
+        if (next != 0 && !FollowLink(block, next, Dir::Other, depth, visited)) {
             return false;
         }
     }

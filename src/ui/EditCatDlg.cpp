@@ -44,6 +44,9 @@ constexpr const char* kTagHelp =
     "%jpgwidth% - width in pixels\n"
     "%jpgheight% - height in pixels\n"
     "\n"
+    "MP3 tags are also read from FLAC, Ogg, Opus, M4A and WMA files; JPEG tags\n"
+    "also from HEIC, TIFF, raw (DNG, CR2, NEF, ARW, ORF, PEF, RW2), PNG and WebP photos.\n"
+    "\n"
     "NOTE: Non-existent tag fields will be replaced by message in {}: for example - {empty_mp3_title}.\n"
     "\n"
     "File variables:\n"
@@ -62,6 +65,12 @@ constexpr const char* kTagHelp =
     "%cyyyy% - current year \n"
     "%cmm% - current month \n"
     "%cdd% - current day\n"
+    "\n"
+    "Photo date variables:\n"
+    "%photodate% - date the photo was taken (EXIF), else file change date\n"
+    "%photoyyyy% - year the photo was taken\n"
+    "%photomm% - month the photo was taken\n"
+    "%photodd% - day the photo was taken\n"
     "\n";
 
 // The tag list shows the target-folder tags under group headers, which
@@ -70,8 +79,11 @@ struct TagGroup {
     std::size_t first; // index of the group's first tag
     const char* header;
 };
-constexpr TagGroup kTagGroups[] = {
-    {0, "---MP3Tags---"}, {6, "---JPEGTags---"}, {11, "---File tags---"}, {19, "---Other---"}};
+constexpr TagGroup kTagGroups[] = {{0, "---MP3Tags---"},
+                                   {6, "---JPEGTags---"},
+                                   {11, "---File tags---"},
+                                   {19, "---Other---"},
+                                   {24, "---Photo date---"}};
 
 constexpr std::array kActionTexts = {"Copy to category folder", "Move to category folder", "Delete "};
 

@@ -176,6 +176,60 @@ TEST_F(TargetFolderTest, ExpandsTags) {
     }
 }
 
+// Song tags of every audio format, camera values of every photo format, and
+// the photo date with its fallbacks, on files the independent tools wrote.
+TEST_F(TargetFolderTest, ReadsTheTagsOfTodaysFormats) {
+    const std::string media = test::MediaFiles();
+    if (media.empty()) {
+        GTEST_SKIP() << "the audio and image tools of make-media.sh are needed";
+    }
+    // Copies with a known last-write time for the date fallback.
+    for (const char* name : {"plain.jpg", "untagged.heic"}) {
+        test::WriteFile(In() + "/" + name, test::ReadFile(media + "/" + name));
+        ASSERT_TRUE(test::RunTool({"touch", "-d", "2015-12-24 09:05", In() + "/" + name}));
+    }
+    // An ID3v2 tag that claims more bytes than the file holds.
+    std::string cut = test::ReadFile(media + "/v23-utf16.mp3");
+    test::WriteFile(In() + "/cut.mp3", cut.substr(0, 40));
+
+    struct Case {
+        const char* target;
+        const char* file;
+        int dateFormat;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"%mp3artist%/%mp3album%/%mp3track% %mp3title%", "v23-utf16.mp3", 2, "AC_DC/Why_/3 Молоко"},
+        {"%mp3genre%/%mp3year%", "v23-utf16.mp3", 2, "Rock/1999"},
+        {"%mp3artist%/%mp3album%/%mp3genre%-%mp3track%", "tagged.flac", 2, "AC_DC/Gretel/Rock-3"},
+        {"%mp3artist%/%mp3album%/%mp3track%", "untagged.flac", 2,
+         "{empty_mp3_artist}/{empty_mp3_album}/{empty_mp3_track}"},
+        {"%mp3artist%-%mp3year%-%mp3track%", "tagged.opus", 2, "Opus Band-2001-4"},
+        {"%mp3artist%-%mp3title%-%mp3track%", "cut.mp3", 2, "{empty_mp3_artist}-{empty_mp3_title}-0"},
+        {"%jpgcameramake%/%jpgcameramodel%/%jpgwidth%x%jpgheight%/%jpgdate%", "tagged.heic", 2,
+         "Apple/iPhone 12/64x48/2023-07-08"},
+        {"%photoyyyy%-%photomm%", "tagged.heic", 2, "2023-07"},
+        {"%photodate%", "tagged.webp", 0, "12-05-2008"},
+        // DateTimeDigitized before the file-change date; that one alone.
+        {"%photoyyyy%/%photomm%/%photodd%", "digitized.jpg", 2, "2010/11/12"},
+        {"%photodate% %jpgdate%", "tagged-mm.tif", 2, "2011-06-07 {empty_jpeg_date}"},
+        // No date in the file: the day it was last written.
+        {"%photodate%/%photoyyyy%%photomm%%photodd%", "plain.jpg", 1, "12-24-2015/20151224"},
+        {"%photoyyyy%-%photomm%", "untagged.heic", 2, "2015-12"},
+        {"%photoyyyy%-%photomm%", "a.tar.gz", 2, "2015-12"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.target) + " for " + c.file);
+        CCategory category;
+        category.m_strTargetFolder = c.target;
+        COptions options;
+        options.m_nDateFormat = c.dateFormat;
+        const std::string local = In() + "/" + c.file;
+        const std::string content = std::filesystem::exists(local) ? local : media + "/" + c.file;
+        EXPECT_EQ(BuildTargetFolder(category, local, options, In(), Now(), content), In() + "/" + c.expected);
+    }
+}
+
 TEST_F(TargetFolderTest, AbsoluteTemplatesAndStructure) {
     const std::string root = *s_dir / "abs";
     EXPECT_EQ(Build(root + "/%ext%/", "a.tar.gz"), root + "/gz");

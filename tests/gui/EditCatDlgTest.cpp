@@ -101,10 +101,11 @@ private slots:
         QCOMPARE(editor.Control<QLineEdit>(CEditCatDlg::IdRegExpMasks)->text(), QStringLiteral("\\.mp3$"));
         QCOMPARE(editor.dialog.windowTitle(), QStringLiteral("Edit category..."));
         auto* tags = editor.Control<QComboBox>(CEditCatDlg::IdTags);
-        QCOMPARE(tags->count(), 28);
+        QCOMPARE(tags->count(), 33);
         const std::pair<int, const char*> groups[] = {
-            {0, "---MP3Tags---"},    {1, "%mp3title%"}, {7, "---JPEGTags---"}, {12, "%jpgheight%"},
-            {13, "---File tags---"}, {21, "%dd%"},      {22, "---Other---"},   {27, "%cdd%"}};
+            {0, "---MP3Tags---"},     {1, "%mp3title%"},   {7, "---JPEGTags---"}, {12, "%jpgheight%"},
+            {13, "---File tags---"},  {21, "%dd%"},        {22, "---Other---"},   {27, "%cdd%"},
+            {28, "---Photo date---"}, {29, "%photodate%"}, {32, "%photodd%"}};
         for (const auto& [index, text] : groups) {
             QCOMPARE(tags->itemText(index), QString::fromLatin1(text));
         }
@@ -303,7 +304,7 @@ private slots:
         QVERIFY(box->text.startsWith(
             QStringLiteral("\nMP3 tag variables:\n%mp3title% - song title (tag Title) \n")));
         QVERIFY(box->text.contains(QStringLiteral("{empty_mp3_title}")));
-        QVERIFY(box->text.endsWith(QStringLiteral("%cdd% - current day\n\n")));
+        QVERIFY(box->text.endsWith(QStringLiteral("%photodd% - day the photo was taken\n\n")));
     }
 
     void browseTakesTheChosenFolder() {

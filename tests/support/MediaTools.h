@@ -1,8 +1,8 @@
 #pragma once
 
 // Media files written and read by independent tools (ImageMagick and exiftool
-// for the committed JPEG samples, id3 at run time), so reader tests never
-// check our code against itself.
+// for the committed JPEG samples, id3 at run time, the audio and image tools
+// of make-media.sh), so reader tests never check our code against itself.
 
 #include <string>
 #include <string_view>
@@ -21,6 +21,14 @@ bool RunTool(const std::vector<std::string>& words, std::string* output = nullpt
 // the file does not hold.
 [[nodiscard]] std::vector<std::string> ExifToolRead(const std::string& path,
                                                     const std::vector<std::string>& tags);
+// exiftool's reading of the tags for several files in one call: one row per
+// file, one value per tag (empty for those the file does not hold).
+[[nodiscard]] std::vector<std::vector<std::string>> ExifToolTable(const std::vector<std::string>& paths,
+                                                                  const std::vector<std::string>& tags);
+// The songs and photos tests/data/media/make-media.sh writes, made once per
+// build tree and version of the script and shared by all tests; empty when a
+// tool it needs is missing. Tests must not change the files.
+[[nodiscard]] std::string MediaFiles();
 // The folder of the committed sample JPEGs (made by tests/data/media/make-samples.sh).
 [[nodiscard]] std::string MediaSamples();
 // A file of the given size of silence-like zero bytes, then tagged by id3.
