@@ -250,7 +250,7 @@ TEST_F(RunTest, MoveWithoutSystemTextForTheFailure) {
     using platform::posix::RealSysCalls;
     platform::posix::SysCalls calls = RealSysCalls();
     calls.open = [](const char* path, int flags, mode_t mode) {
-        if (flags & O_CREAT) {
+        if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
             errno = 9999; // a number the system has no text for
             return -1;
         }
@@ -476,13 +476,20 @@ TEST_F(RunTest, APassLeavesAloneWhatItSorted) {
 TEST_F(RunTest, AFileThatAppearsAtTheTargetIsNeverReplaced) {
     using platform::posix::RealSysCalls;
     static std::string intruder;
-    platform::posix::SysCalls calls = RealSysCalls();
-    calls.renameat2 = [](int fromDir, const char* from, int toDir, const char* to, unsigned flags) {
+    static const auto intrude = [](const char* to) {
         if (intruder == to) {
             test::WriteFile(to, "intruder");
             intruder.clear();
         }
+    };
+    platform::posix::SysCalls calls = RealSysCalls();
+    calls.renameat2 = [](int fromDir, const char* from, int toDir, const char* to, unsigned flags) {
+        intrude(to);
         return RealSysCalls().renameat2(fromDir, from, toDir, to, flags);
+    };
+    calls.linkat = [](int fromDir, const char* from, int toDir, const char* to, int flags) {
+        intrude(to);
+        return RealSysCalls().linkat(fromDir, from, toDir, to, flags);
     };
     const platform::posix::ScopedSysCalls fake(calls);
     const struct {
