@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "config/Options.h"
@@ -22,6 +23,7 @@
 #include "platform/Environment.h"
 #include "platform/File.h"
 #include "platform/StringTable.h"
+#include "platform/SystemError.h"
 
 namespace svo {
 
@@ -49,11 +51,22 @@ bool SameFile(IFileView& view, const std::string& a, const std::string& b) {
     return view.Identity(a, true, idA) && view.Identity(b, true, idB) && idA == idB;
 }
 
+std::string FolderOf(const std::string& path) {
+    const SplitPath parts = SplitFilePath(path);
+    std::string folder = parts.drive + parts.folder;
+    RemoveTrailingBackslashKeepRoot(folder);
+    return folder;
+}
+
 enum class Transfer { Failed, Copied, Renamed };
 
 // How many times a move looks for another free name when the one it chose
 // is taken at the moment of the rename (another program writing there).
 constexpr int kRenameRetries = 100;
+
+// How many target folders a category run remembers as there; more are rare,
+// and forgetting only costs a look at the disk.
+constexpr std::size_t kKnownFolders = 256;
 
 // Carries out planned operations on the disk: creates the folders, asks the
 // questions, shows the progress, writes the log lines.
@@ -69,17 +82,29 @@ public:
 private:
     void Delete(const PlannedOperation& op) const;
     // True when the file was copied or moved to op.target.
-    bool Copy(PlannedOperation& op) const;
-    bool Move(PlannedOperation& op) const;
+    bool Copy(PlannedOperation& op);
+    bool Move(PlannedOperation& op);
     // The read-only question for an existing target; false: skip the file.
     bool MayOverwrite(const PlannedOperation& op) const;
+    // Whether a move tries the rename before anything else: it then needs
+    // neither the file's size nor the free space unless the target is on
+    // another volume.
+    [[nodiscard]] bool RenamesFirst(const PlannedOperation& op) const;
     // Copies (or for a move, renames) with the per-file bar shown; throws
-    // when the user cancelled.
-    Transfer CopyShowingProgress(PlannedOperation& op, bool forMove) const;
+    // when the user cancelled or the space does not suffice.
+    Transfer CopyShowingProgress(PlannedOperation& op, bool forMove);
     enum class Rename { Done, Failed, OtherVolume };
     // A move inside one file system: the file is renamed, no data copied.
     // Without overwrite a name taken meanwhile gives way to the next free one.
-    Rename RenameInPlace(PlannedOperation& op, CopyProgressData& data) const;
+    Rename RenameInPlace(PlannedOperation& op, CopyProgressData& data);
+    // Makes the target's folder unless this run has made or found it before.
+    void EnsureFolder(const std::string& folder);
+    // After a failure with ENOENT: whether the target's folder, which this
+    // run had found, was gone and is made again, so that the operation may
+    // be tried once more.
+    bool FolderRestored(const PlannedOperation& op);
+    enum class Space { Enough, TooLittle };
+    [[nodiscard]] Space CheckSpace(PlannedOperation& op);
     bool DeleteSource(const std::string& source) const;
     void Count(int RunStats::*counter) const {
         if (m_ctx.stats) {
@@ -88,6 +113,8 @@ private:
     }
 
     const RunContext& m_ctx;
+    std::set<std::string> m_knownFolders;
+    std::vector<std::string>* m_created = nullptr; // of the operation under way
 };
 
 bool CExecutor::MayOverwrite(const PlannedOperation& op) const {
@@ -112,12 +139,60 @@ bool CExecutor::DeleteSource(const std::string& source) const {
     return platform::DeleteFile(source, error);
 }
 
-CExecutor::Rename CExecutor::RenameInPlace(PlannedOperation& op, CopyProgressData& data) const {
+bool CExecutor::RenamesFirst(const PlannedOperation& op) const {
+    // With the trash in use the source must go there, so a move copies; a
+    // target that is the source itself goes to the copy, which refuses it. A
+    // link is made anew at the target, so that a relative one still leads to
+    // its file. A move that replaces a file still has its space checked
+    // before the read-only question.
+    return op.action == ActionMove && !m_ctx.options->m_bRecycleBin && !op.targetIsSource && !op.link &&
+           !op.overwrites;
+}
+
+void CExecutor::EnsureFolder(const std::string& folder) {
+    if (m_knownFolders.contains(folder)) {
+        return;
+    }
+    // A file of that name is no folder to put files into.
+    if (!CreateFolderTree(folder, m_created) || !platform::IsDirectory(folder)) {
+        Fail(RunErrorCreateFailed, PrintablePath(folder));
+    }
+    if (m_knownFolders.size() >= kKnownFolders) {
+        m_knownFolders.clear();
+    }
+    m_knownFolders.insert(folder);
+}
+
+bool CExecutor::FolderRestored(const PlannedOperation& op) {
+    const std::string folder = FolderOf(op.target);
+    if (platform::LastError() != ENOENT || m_knownFolders.erase(folder) == 0 ||
+        platform::IsDirectory(folder)) {
+        return false;
+    }
+    // When it cannot be made, the failure is the operation's.
+    if (!CreateFolderTree(folder, m_created) || !platform::IsDirectory(folder)) {
+        return false;
+    }
+    m_knownFolders.insert(folder);
+    return true;
+}
+
+// Whether the file fits on the target's volume.
+CExecutor::Space CExecutor::CheckSpace(PlannedOperation& op) {
+    const std::uint64_t size = op.link ? 0 : SourceSize(op.source);
+    if (HasEnoughDiskSpace(FolderOf(op.target), size, *m_ctx.prompter, [&] { return FolderRestored(op); })) {
+        return Space::Enough;
+    }
+    return Space::TooLittle;
+}
+
+CExecutor::Rename CExecutor::RenameInPlace(PlannedOperation& op, CopyProgressData& data) {
     // A Cancel that is already waiting stops the move before anything changes.
     if (CopyProgressRoutine(0, 0, data) == CopyProgressAnswer::Cancel) {
         return Rename::Failed;
     }
     const bool replace = m_ctx.options->m_bOverwrite != 0;
+    bool retried = false;
     int error = 0;
     for (int attempt = 0; attempt <= kRenameRetries; ++attempt) {
         if (platform::RenameFile(op.source, op.target, replace, error)) {
@@ -128,6 +203,9 @@ CExecutor::Rename CExecutor::RenameInPlace(PlannedOperation& op, CopyProgressDat
         if (error == EXDEV) {
             return Rename::OtherVolume;
         }
+        if (error == ENOENT && !std::exchange(retried, true) && FolderRestored(op)) {
+            continue;
+        }
         if (error != EEXIST || replace || !NextFreeName(op.target)) {
             break;
         }
@@ -135,27 +213,35 @@ CExecutor::Rename CExecutor::RenameInPlace(PlannedOperation& op, CopyProgressDat
     return Rename::Failed;
 }
 
-Transfer CExecutor::CopyShowingProgress(PlannedOperation& op, bool forMove) const {
+Transfer CExecutor::CopyShowingProgress(PlannedOperation& op, bool forMove) {
     CopyProgressData data;
     data.dialog = m_ctx.progress;
     data.aborted = false;
     m_ctx.progress->ShowFileBar(0, 100);
-    // With the trash in use the source must go there, so a move copies; a
-    // target that is the source itself goes to the copy, which refuses it. A
-    // link is made anew at the target, so that a relative one still leads to
-    // its file.
     const bool rename = forMove && !m_ctx.options->m_bRecycleBin && !op.targetIsSource && !op.link;
     const Rename renamed = rename ? RenameInPlace(op, data) : Rename::OtherVolume;
     Transfer result = Transfer::Failed;
+    bool tooLittleSpace = false;
     if (renamed == Rename::Done) {
         result = Transfer::Renamed;
     } else if (renamed == Rename::OtherVolume && !data.aborted) {
-        const NameConflict conflict =
-            m_ctx.options->m_bOverwrite ? NameConflict::Replace : NameConflict::NextFreeName;
-        if (std::optional<std::string> taken =
-                CopyWithProgress(op.source, op.target, data, conflict, forMove)) {
-            op.target = std::move(*taken);
-            result = Transfer::Copied;
+        // A move that went for the rename first has not looked at the space.
+        const Space space = RenamesFirst(op) ? CheckSpace(op) : Space::Enough;
+        tooLittleSpace = space == Space::TooLittle;
+        const bool replace = m_ctx.options->m_bOverwrite != 0;
+        const NameConflict conflict = replace ? NameConflict::Replace : NameConflict::NextFreeName;
+        for (bool retried = false; space == Space::Enough;) {
+            if (std::optional<std::string> taken =
+                    CopyWithProgress(op.source, op.target, data, conflict, forMove)) {
+                op.target = std::move(*taken);
+                result = Transfer::Copied;
+                break;
+            }
+            if (platform::LastError() == ENOENT && !data.aborted && !std::exchange(retried, true) &&
+                FolderRestored(op)) {
+                continue;
+            }
+            break;
         }
     }
     m_ctx.progress->SetFileBarPosition(0);
@@ -163,10 +249,13 @@ Transfer CExecutor::CopyShowingProgress(PlannedOperation& op, bool forMove) cons
     if (data.aborted) {
         Fail(RunErrorAborted);
     }
+    if (tooLittleSpace) {
+        Fail(RunErrorNoSpace, PrintablePath(op.target));
+    }
     return result;
 }
 
-bool CExecutor::Copy(PlannedOperation& op) const {
+bool CExecutor::Copy(PlannedOperation& op) {
     if (!MayOverwrite(op)) {
         return false;
     }
@@ -187,7 +276,7 @@ bool CExecutor::Copy(PlannedOperation& op) const {
     return false;
 }
 
-bool CExecutor::Move(PlannedOperation& op) const {
+bool CExecutor::Move(PlannedOperation& op) {
     if (!MayOverwrite(op)) {
         return false;
     }
@@ -230,16 +319,12 @@ bool CExecutor::Perform(PlannedOperation& op, std::vector<std::string>& created)
         Delete(op);
         return false;
     }
-    const SplitPath parts = SplitFilePath(op.target);
-    std::string folder = parts.drive + parts.folder;
-    RemoveTrailingBackslashKeepRoot(folder);
-    // A file of that name is no folder to put files into.
-    if (!CreateFolderTree(folder, &created) || !platform::IsDirectory(folder)) {
-        Fail(RunErrorCreateFailed, PrintablePath(folder));
-    }
-    const std::uint64_t size = op.link ? 0 : SourceSize(op.source);
-    if (!HasEnoughDiskSpace(folder, size, *m_ctx.prompter)) {
-        Fail(RunErrorNoSpace, PrintablePath(op.target));
+    m_created = &created;
+    EnsureFolder(FolderOf(op.target));
+    if (!RenamesFirst(op)) {
+        if (CheckSpace(op) == Space::TooLittle) {
+            Fail(RunErrorNoSpace, PrintablePath(op.target));
+        }
     }
     switch (op.action) {
     case ActionCopy:

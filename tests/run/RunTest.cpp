@@ -277,6 +277,47 @@ TEST_F(RunTest, NotEnoughSpaceOnTarget) {
     EXPECT_EQ(Run(MakeCategory(ActionMove, small.path(), "empty.bin")), 0);
 }
 
+// A move within one volume renames and needs no space, however full it is.
+TEST_F(RunTest, RenameOnAFullVolume) {
+    test::Tmpfs volume("size=256k");
+    if (!volume.mounted()) {
+        GTEST_SKIP() << volume.reason();
+    }
+    const std::string folder = volume.path() + "/In";
+    test::MakeTree(folder, {{"big.bin", std::string(128 * 1024, 'x')}});
+    fs::create_directories(volume.path() + "/Sorted");
+    test::FillFileSystem(volume.path());
+    const CCategory move = MakeCategory(ActionMove, volume.path() + "/Sorted", "*.bin");
+    EXPECT_EQ(move.Process(folder, Context()), 0);
+    EXPECT_EQ(log, Tree{"MOVE, OK " + folder + "/big.bin => " + volume.path() + "/Sorted/big.bin"});
+}
+
+// A target folder that goes away while the run puts files there is made
+// again for the next file.
+TEST_F(RunTest, ATargetFolderThatGoesAwayIsMadeAgain) {
+    for (const int action : {ActionCopy, ActionMove}) {
+        SCOPED_TRACE(action == ActionCopy ? "copy" : "move");
+        fs::remove_all(out);
+        fs::remove_all(in);
+        test::MakeTree(in, {{"a.txt", "A"}, {"b.txt", "B"}});
+        log.clear();
+        // Once the first file is there, its folder is moved away.
+        ui.OnPoll([this](int) {
+            const std::string folder = out + "/T";
+            if (fs::is_directory(folder) && !fs::is_empty(folder) && !fs::exists(out + "/T-aside")) {
+                fs::rename(folder, out + "/T-aside");
+            }
+        });
+        EXPECT_EQ(Run(MakeCategory(action, out + "/T", "*.txt")), 0);
+        ui.OnPoll(nullptr);
+        EXPECT_EQ(log.size(), 2u);
+        const Tree tree = test::ListTree(out);
+        ASSERT_EQ(tree.size(), 2u);
+        EXPECT_TRUE(tree[0].starts_with("T-aside/")) << tree[0];
+        EXPECT_TRUE(tree[1].starts_with("T/")) << tree[1];
+    }
+}
+
 TEST_F(RunTest, CancelBetweenFiles) {
     test::MakeTree(in, {{"a.txt", "A"}, {"b.txt", "B"}, {"c.txt", "C"}});
     ui.CancelAtPoll(3); // entry polls: the first file, its rename, the second file
