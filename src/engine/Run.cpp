@@ -51,6 +51,11 @@ bool SameFile(IFileView& view, const std::string& a, const std::string& b) {
     return view.Identity(a, true, idA) && view.Identity(b, true, idB) && idA == idB;
 }
 
+bool SameFile(const std::string& a, const std::string& b) {
+    platform::FileId idA, idB;
+    return platform::GetFileId(a, idA) && platform::GetFileId(b, idB) && idA == idB;
+}
+
 std::string FolderOf(const std::string& path) {
     const SplitPath parts = SplitFilePath(path);
     std::string folder = parts.drive + parts.folder;
@@ -58,7 +63,7 @@ std::string FolderOf(const std::string& path) {
     return folder;
 }
 
-enum class Transfer { Failed, Copied, Renamed };
+enum class Transfer { Failed, Copied, Renamed, AlreadyThere };
 
 // How many times a move looks for another free name when the one it chose
 // is taken at the moment of the rename (another program writing there).
@@ -78,6 +83,7 @@ public:
     void SweepAbandonedCopy(const std::string& path) override {
         platform::RemoveAbandonedCopyTemporary(path);
     }
+    [[nodiscard]] bool ActsOnDisk() const override { return true; }
 
 private:
     void Delete(const PlannedOperation& op) const;
@@ -93,9 +99,9 @@ private:
     // Copies (or for a move, renames) with the per-file bar shown; throws
     // when the user cancelled or the space does not suffice.
     Transfer CopyShowingProgress(PlannedOperation& op, bool forMove);
-    enum class Rename { Done, Failed, OtherVolume };
+    enum class Rename { Done, Failed, OtherVolume, AlreadyThere };
     // A move inside one file system: the file is renamed, no data copied.
-    // Without overwrite a name taken meanwhile gives way to the next free one.
+    // Without overwrite a taken name gives way to the next free one.
     Rename RenameInPlace(PlannedOperation& op, CopyProgressData& data);
     // Makes the target's folder unless this run has made or found it before.
     void EnsureFolder(const std::string& folder);
@@ -103,7 +109,7 @@ private:
     // run had found, was gone and is made again, so that the operation may
     // be tried once more.
     bool FolderRestored(const PlannedOperation& op);
-    enum class Space { Enough, TooLittle };
+    enum class Space { Enough, TooLittle, TargetIsSource };
     [[nodiscard]] Space CheckSpace(PlannedOperation& op);
     bool DeleteSource(const std::string& source) const;
     void Count(int RunStats::*counter) const {
@@ -177,11 +183,21 @@ bool CExecutor::FolderRestored(const PlannedOperation& op) {
     return true;
 }
 
-// Whether the file fits on the target's volume.
+// The free space for a copy, checked as the plan would have seen the target:
+// without overwrite a taken name is first replaced by the next free one, for
+// the message, and a target that is the source itself needs no space.
 CExecutor::Space CExecutor::CheckSpace(PlannedOperation& op) {
     const std::uint64_t size = op.link ? 0 : SourceSize(op.source);
     if (HasEnoughDiskSpace(FolderOf(op.target), size, *m_ctx.prompter, [&] { return FolderRestored(op); })) {
         return Space::Enough;
+    }
+    if (!m_ctx.options->m_bOverwrite && !op.renamed && platform::EntryExists(op.target)) {
+        if (SameFile(op.source, op.target)) {
+            return Space::TargetIsSource;
+        }
+        if (!NextFreeName(op.target)) {
+            Fail(RunErrorCreateFailed, PrintablePath(op.target));
+        }
     }
     return Space::TooLittle;
 }
@@ -206,8 +222,15 @@ CExecutor::Rename CExecutor::RenameInPlace(PlannedOperation& op, CopyProgressDat
         if (error == ENOENT && !std::exchange(retried, true) && FolderRestored(op)) {
             continue;
         }
-        if (error != EEXIST || replace || !NextFreeName(op.target)) {
+        if (error != EEXIST || replace) {
             break;
+        }
+        // The name the plan left to the rename: the file may be there already.
+        if (attempt == 0 && !op.renamed && SameFile(op.source, op.target)) {
+            return Rename::AlreadyThere;
+        }
+        if (!NextFreeName(op.target)) {
+            Fail(RunErrorCreateFailed, PrintablePath(op.target));
         }
     }
     return Rename::Failed;
@@ -224,9 +247,14 @@ Transfer CExecutor::CopyShowingProgress(PlannedOperation& op, bool forMove) {
     bool tooLittleSpace = false;
     if (renamed == Rename::Done) {
         result = Transfer::Renamed;
+    } else if (renamed == Rename::AlreadyThere) {
+        result = Transfer::AlreadyThere;
     } else if (renamed == Rename::OtherVolume && !data.aborted) {
         // A move that went for the rename first has not looked at the space.
         const Space space = RenamesFirst(op) ? CheckSpace(op) : Space::Enough;
+        if (space == Space::TargetIsSource) {
+            result = Transfer::AlreadyThere;
+        }
         tooLittleSpace = space == Space::TooLittle;
         const bool replace = m_ctx.options->m_bOverwrite != 0;
         const NameConflict conflict = replace ? NameConflict::Replace : NameConflict::NextFreeName;
@@ -237,9 +265,19 @@ Transfer CExecutor::CopyShowingProgress(PlannedOperation& op, bool forMove) {
                 result = Transfer::Copied;
                 break;
             }
-            if (platform::LastError() == ENOENT && !data.aborted && !std::exchange(retried, true) &&
-                FolderRestored(op)) {
+            const int error = platform::LastError();
+            if (error == ENOENT && !data.aborted && !std::exchange(retried, true) && FolderRestored(op)) {
                 continue;
+            }
+            // Without overwrite the plan left the taken name to the copy:
+            // the file may be there already, or every name may be taken.
+            if (!replace && !op.renamed && error == EINVAL && SameFile(op.source, op.target)) {
+                result = Transfer::AlreadyThere;
+            } else if (!replace && !op.renamed && error == EEXIST) {
+                std::string last = op.target;
+                if (!NextFreeName(last)) {
+                    Fail(RunErrorCreateFailed, PrintablePath(last));
+                }
             }
             break;
         }
@@ -259,7 +297,11 @@ bool CExecutor::Copy(PlannedOperation& op) {
     if (!MayOverwrite(op)) {
         return false;
     }
-    if (CopyShowingProgress(op, false) != Transfer::Failed) {
+    const Transfer transfer = CopyShowingProgress(op, false);
+    if (transfer == Transfer::AlreadyThere) {
+        return false; // the file already is where this category puts it
+    }
+    if (transfer != Transfer::Failed) {
         m_ctx.WriteLog(logline::CopyOk(op.source, op.target));
         Count(&RunStats::copied);
         return true;
@@ -281,6 +323,9 @@ bool CExecutor::Move(PlannedOperation& op) {
         return false;
     }
     const Transfer transfer = CopyShowingProgress(op, true);
+    if (transfer == Transfer::AlreadyThere) {
+        return false; // the file already is where this category puts it
+    }
     if (transfer == Transfer::Failed) {
         // A source that is gone (another program moved it) is the file the
         // message must name; otherwise it is the target that failed.
@@ -322,7 +367,11 @@ bool CExecutor::Perform(PlannedOperation& op, std::vector<std::string>& created)
     m_created = &created;
     EnsureFolder(FolderOf(op.target));
     if (!RenamesFirst(op)) {
-        if (CheckSpace(op) == Space::TooLittle) {
+        const Space space = CheckSpace(op);
+        if (space == Space::TargetIsSource) {
+            return false;
+        }
+        if (space == Space::TooLittle) {
             Fail(RunErrorNoSpace, PrintablePath(op.target));
         }
     }
@@ -531,7 +580,10 @@ std::optional<PlannedOperation> CCategory::PlanFile(const std::string& source, b
     if (targetFolder.empty()) {
         Fail(RunErrorCreateFailed);
     }
-    for (std::string folder = targetFolder; !view.Exists(folder);) {
+    // An executor on the disk makes the folders itself as it finds them
+    // missing. (A damaged action code fails there, with the name planned.)
+    const bool live = context.sink->ActsOnDisk() && (m_nAction == ActionCopy || m_nAction == ActionMove);
+    for (std::string folder = targetFolder; !live && !view.Exists(folder);) {
         op.foldersToCreate.insert(op.foldersToCreate.begin(), folder);
         const std::size_t slash = folder.rfind('/');
         if (slash == std::string::npos || slash == 0) {
@@ -540,6 +592,11 @@ std::optional<PlannedOperation> CCategory::PlanFile(const std::string& source, b
         folder.resize(slash);
     }
     op.target = JoinPath(targetFolder, SplitFilePath(source).name + SplitFilePath(source).extension);
+    // Without overwrite it also finds a taken name when it gives it; only a
+    // file that already is its own target is plain from the names.
+    if (live && !context.options->m_bOverwrite && op.target != source) {
+        return op;
+    }
     if (view.Exists(op.target)) {
         op.targetIsSource = SameFile(view, source, op.target);
         if (context.options->m_bOverwrite) {

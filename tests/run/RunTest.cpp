@@ -272,6 +272,12 @@ TEST_F(RunTest, NotEnoughSpaceOnTarget) {
     EXPECT_EQ(code, RunErrorNoSpace);
     EXPECT_EQ(log, Tree{"Not enough space on target drive for file \n" + small.path() + "/big.bin"});
     EXPECT_TRUE(fs::exists(in + "/big.bin"));
+    // The message names the file as it would be called there: its name is
+    // taken, so the next free one.
+    test::WriteFile(small.path() + "/big.bin", "taken");
+    log.clear();
+    EXPECT_EQ(Run(MakeCategory(ActionMove, small.path(), "big.bin")), RunErrorNoSpace);
+    EXPECT_EQ(log, Tree{"Not enough space on target drive for file \n" + small.path() + "/big[1].bin"});
     // An empty file always fits.
     test::FillFileSystem(small.path());
     EXPECT_EQ(Run(MakeCategory(ActionMove, small.path(), "empty.bin")), 0);
@@ -290,6 +296,47 @@ TEST_F(RunTest, RenameOnAFullVolume) {
     const CCategory move = MakeCategory(ActionMove, volume.path() + "/Sorted", "*.bin");
     EXPECT_EQ(move.Process(folder, Context()), 0);
     EXPECT_EQ(log, Tree{"MOVE, OK " + folder + "/big.bin => " + volume.path() + "/Sorted/big.bin"});
+}
+
+// Without overwrite a file that already is where its category puts it is
+// left alone without a line, also when the target names it another way (a
+// link to its folder, a second hard link); the trash never gets it.
+TEST_F(RunTest, AFileAlreadyAtItsTargetIsLeftAlone) {
+    const std::string alias = dir / "Alias";
+    fs::create_directory_symlink(in, alias);
+    const struct {
+        const char* name;
+        int action;
+        int recycleBin;
+        bool hardLink; // else through the folder link
+    } cases[] = {
+        {"copy, folder link", ActionCopy, 0, false},
+        {"copy, hard link", ActionCopy, 0, true},
+        {"move, folder link", ActionMove, 0, false},
+        {"move, hard link", ActionMove, 0, true},
+        {"move to trash, folder link", ActionMove, 1, false},
+        {"move to trash, hard link", ActionMove, 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(out);
+        fs::remove_all(in);
+        test::MakeTree(in, {{"a.txt", "A"}});
+        if (c.hardLink) {
+            fs::create_directories(out);
+            fs::create_hard_link(in + "/a.txt", out + "/a.txt");
+        }
+        options.m_bRecycleBin = c.recycleBin;
+        log.clear();
+        EXPECT_EQ(Run(MakeCategory(c.action, c.hardLink ? out : alias, "*.txt")), 0);
+        EXPECT_EQ(log, Tree{});
+        EXPECT_TRUE(ui.Messages().empty());
+        EXPECT_EQ(test::ListTree(in), Tree{"a.txt=A"});
+        if (c.hardLink) {
+            EXPECT_EQ(test::ListTree(out), Tree{"a.txt=A"});
+            EXPECT_EQ(fs::hard_link_count(in + "/a.txt"), 2u);
+        }
+    }
 }
 
 // A target folder that goes away while the run puts files there is made
