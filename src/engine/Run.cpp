@@ -394,10 +394,12 @@ void Remember(IFileView& view, std::set<platform::FileId>& ids, const std::strin
 }
 
 // Whether the pass may still come upon a file it put there: only inside the
-// tree it walks, and never in a folder it created. Files it cannot meet are
-// not remembered, so a pass over a large folder keeps its memory small.
-bool MayBeWalked(const std::string& path, const std::string& root, const PassState& state) {
-    std::string prefix = root;
+// tree it walks, never in a folder it created, and only in a folder that
+// will still list its files: one being walked now, or (with subfolders) one
+// not walked yet. Files it cannot meet are not remembered, so a pass over a
+// large folder keeps its memory small and need not look at them.
+bool MayBeWalked(const std::string& path, const RunContext& context, PassState& state) {
+    std::string prefix = context.rootFolder;
     AddTrailingBackslash(prefix);
     if (!path.starts_with(prefix)) {
         return false;
@@ -408,7 +410,24 @@ bool MayBeWalked(const std::string& path, const std::string& root, const PassSta
             return false;
         }
     }
-    return true;
+    const std::string folder = FolderOf(path);
+    auto known = state.targetFolders.find(folder);
+    if (known == state.targetFolders.end()) {
+        if (state.targetFolders.size() >= kKnownFolders) {
+            state.targetFolders.clear();
+        }
+        platform::FileId id;
+        const bool found = context.view->Identity(folder, true, id);
+        known = state.targetFolders.emplace(folder, found ? std::optional(id) : std::nullopt).first;
+    }
+    if (!known->second) {
+        return true;
+    }
+    const platform::FileId& id = *known->second;
+    if (std::find(state.listing.begin(), state.listing.end(), id) != state.listing.end()) {
+        return true;
+    }
+    return context.options->m_bSubfolders && !state.walked.contains(id);
 }
 
 bool Contains(IFileView& view, const std::set<platform::FileId>& ids, const std::string& path) {
@@ -466,6 +485,7 @@ std::int32_t CCategory::Process(std::string folder, const RunContext& context) c
             platform::FileId root;
             if (run.view->Identity(folder, true, root)) {
                 pass.walked.insert(root);
+                pass.listing.push_back(root);
             }
             ProcessFolder(folder, mask, run, pass);
         }
@@ -504,7 +524,9 @@ void CCategory::ProcessFolder(const std::string& folder, const std::string& mask
             platform::FileId id;
             if (view.Identity(path, false, id) && !state.createdFolders.contains(id) &&
                 state.walked.insert(id).second) {
+                state.listing.push_back(id);
                 ProcessFolder(path, mask, context, state);
+                state.listing.pop_back();
             }
         }
     }
@@ -532,7 +554,8 @@ void CCategory::ProcessFolder(const std::string& folder, const std::string& mask
         context.progress->SetStatusText(PrintablePath(source));
         // Folders are walked, not handled; devices, pipes and dangling links
         // hold nothing to copy. What this pass put in place is done.
-        if (entry.kind != platform::EntryKind::File || Contains(view, state.placedFiles, source)) {
+        if (entry.kind != platform::EntryKind::File ||
+            (!state.placedFiles.empty() && Contains(view, state.placedFiles, source))) {
             return;
         }
         const SplitPath parts = SplitFilePath(source);
@@ -557,7 +580,7 @@ void CCategory::ProcessFolder(const std::string& folder, const std::string& mask
             Remember(view, state.createdFolders, made);
             state.createdFolderPaths.insert(std::move(made));
         }
-        if (placed && MayBeWalked(op->target, context.rootFolder, state)) {
+        if (placed && MayBeWalked(op->target, context, state)) {
             Remember(view, state.placedFiles, op->target);
         }
     });
