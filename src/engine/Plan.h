@@ -114,6 +114,12 @@ public:
     // overwrite, finds a taken name when it gives it (as it must for a name
     // taken meanwhile anyway), so the plan need not look for either first.
     [[nodiscard]] virtual bool ActsOnDisk() const { return false; }
+    // How many operations of one folder listing are planned before the first
+    // of them is performed; they are announced together, then performed in
+    // order until one throws. More than one only for a sink that acts on the
+    // disk: only its plan does not depend on the operations before it.
+    [[nodiscard]] virtual std::size_t Lookahead() const { return 1; }
+    virtual void Announce(const std::vector<PlannedOperation>& /*operations*/) {}
 };
 
 } // namespace svo

@@ -74,17 +74,44 @@ constexpr int kRenameRetries = 100;
 // and forgetting only costs a look at the disk.
 constexpr std::size_t kKnownFolders = 256;
 
+// How many operations of one folder listing the journal is told of in one
+// commit: a commit costs several operations, and a run killed leaves at most
+// these few without their results.
+constexpr std::size_t kLookahead = 64;
+
+// Asks the run's question once the journal holds every result so far: an
+// answer can be long in coming, and the program may be closed meanwhile.
+class CSettlingPrompter final : public IPrompter {
+public:
+    CSettlingPrompter(IPrompter& prompter, CJournalRun& journal) : m_prompter(prompter), m_journal(journal) {}
+    Answer Ask(const Message& message) override {
+        m_journal.Settle();
+        return m_prompter.Ask(message);
+    }
+
+private:
+    IPrompter& m_prompter;
+    CJournalRun& m_journal;
+};
+
 // Carries out planned operations on the disk: creates the folders, asks the
-// questions, shows the progress, writes the log lines.
+// questions, shows the progress, writes the log lines, and journals each
+// operation: its intent before, its result after.
 class CExecutor final : public IOperationSink {
 public:
-    explicit CExecutor(const RunContext& context) : m_ctx(context) {}
+    explicit CExecutor(const RunContext& context)
+        : m_ctx(context), m_prompter(*context.prompter, Journal()) {}
 
     bool Perform(PlannedOperation& op, std::vector<std::string>& created) override;
     void SweepAbandonedCopy(const std::string& path) override {
         platform::RemoveAbandonedCopyTemporary(path);
     }
     [[nodiscard]] bool ActsOnDisk() const override { return true; }
+    [[nodiscard]] std::size_t Lookahead() const override { return kLookahead; }
+    void Announce(const std::vector<PlannedOperation>& ops) override;
+    // Writes the results still held, and takes back the intents of the
+    // announced operations that were never started.
+    void Settle();
 
 private:
     // Creates the folders and carries the operation out.
@@ -132,7 +159,12 @@ private:
 
     const RunContext& m_ctx;
     mutable CJournalRun m_noJournal;
+    mutable CSettlingPrompter m_prompter;
     std::int64_t m_nSeq = 0; // the journal's number of the operation under way
+    // The journal's numbers of the announced operations not started yet.
+    std::int64_t m_nNextSeq = 0;
+    std::int64_t m_nLastSeq = -1;
+    bool m_bRenamed = false; // the operation under way moved its file by a rename
     std::set<std::string> m_knownFolders;
     std::vector<std::string>* m_created = nullptr; // of the operation under way
 };
@@ -155,7 +187,7 @@ bool CExecutor::MayOverwrite(const PlannedOperation& op) const {
     }
     const Message question{FormatString(StringId::IDS_READONLY_OVERWRITE, PrintablePath(op.target)),
                            Buttons::YesNo, Icon::Question};
-    if (m_ctx.prompter->Ask(question) != Answer::Yes) {
+    if (m_prompter.Ask(question) != Answer::Yes) {
         Count(&RunStats::skipped);
         return false;
     }
@@ -228,7 +260,7 @@ bool CExecutor::FolderRestored(const PlannedOperation& op) {
 // the message, and a target that is the source itself needs no space.
 CExecutor::Space CExecutor::CheckSpace(PlannedOperation& op) {
     const std::uint64_t size = op.link ? 0 : SourceSize(op.source);
-    if (HasEnoughDiskSpace(FolderOf(op.target), size, *m_ctx.prompter, [&] { return FolderRestored(op); })) {
+    if (HasEnoughDiskSpace(FolderOf(op.target), size, m_prompter, [&] { return FolderRestored(op); })) {
         return Space::Enough;
     }
     if (!m_ctx.options->m_bOverwrite && !op.renamed && platform::EntryExists(op.target)) {
@@ -287,6 +319,7 @@ Transfer CExecutor::CopyShowingProgress(PlannedOperation& op, bool forMove) {
     bool tooLittleSpace = false;
     if (renamed == Rename::Done) {
         result = Transfer::Renamed;
+        m_bRenamed = true;
     } else if (renamed == Rename::AlreadyThere) {
         result = Transfer::AlreadyThere;
     } else if (renamed == Rename::OtherVolume && !data.aborted) {
@@ -351,7 +384,7 @@ bool CExecutor::Copy(PlannedOperation& op) {
     const std::string line = logline::CopyFailed(op.source, op.target, reason);
     const Message question{FormatString(StringId::IDS_COPY_ERROR_CONTINUE, PrintablePath(op.source)),
                            Buttons::YesNo, Icon::Warning};
-    if (m_ctx.prompter->Ask(question) != Answer::Yes) {
+    if (m_prompter.Ask(question) != Answer::Yes) {
         Fail(RunErrorCopyFailed, PrintablePath(op.target));
     }
     m_ctx.WriteLog(line);
@@ -402,13 +435,30 @@ bool CExecutor::Delete(const PlannedOperation& op) const {
     return false;
 }
 
+void CExecutor::Announce(const std::vector<PlannedOperation>& ops) {
+    // The intents are committed before anything changes, with the results of
+    // the operations before.
+    Settle();
+    m_nNextSeq = Journal().Intents(ops);
+    m_nLastSeq = m_nNextSeq > 0 ? m_nNextSeq + static_cast<std::int64_t>(ops.size()) - 1 : -1;
+}
+
+void CExecutor::Settle() {
+    Journal().Settle(m_nNextSeq, m_nLastSeq);
+    m_nNextSeq = 0;
+    m_nLastSeq = -1;
+}
+
 bool CExecutor::Perform(PlannedOperation& op, std::vector<std::string>& created) {
-    // The intent is in the journal before anything changes, the result after;
-    // an operation cut short by a failure stays an intent: it may have begun.
-    m_nSeq = Journal().Intent(op);
+    if (m_nNextSeq == 0 || m_nNextSeq > m_nLastSeq) {
+        Announce({op}); // performed without being announced
+    }
+    // An operation cut short by a failure stays an intent: it may have begun.
+    m_nSeq = m_nNextSeq > 0 ? m_nNextSeq++ : 0;
+    m_bRenamed = false;
     bool done = false;
     const bool placed = Carry(op, created, done);
-    Journal().Finish(m_nSeq, done, op.target);
+    Journal().Finish(m_nSeq, done, op.target, m_bRenamed);
     return placed;
 }
 
@@ -488,6 +538,38 @@ bool Contains(IFileView& view, const std::set<platform::FileId>& ids, const std:
     return view.Identity(path, false, id) && ids.contains(id);
 }
 
+// Announces the planned operations and performs them in order.
+void PerformBatch(std::vector<PlannedOperation>& batch, const RunContext& context, PassState& state) {
+    if (batch.empty()) {
+        return;
+    }
+    IFileView& view = *context.view;
+    const bool batched = context.sink->Lookahead() > 1;
+    context.sink->Announce(batch);
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        PlannedOperation& op = batch[i];
+        // Operations planned one at a time were shown when they were
+        // planned; a cancel is looked for there too, and again before every
+        // operation but the first planned ahead.
+        if (batched) {
+            if (i > 0 && context.progress->TakeCancelRequest()) {
+                Fail(RunErrorAborted);
+            }
+            context.progress->SetStatusText(PrintablePath(op.source));
+        }
+        std::vector<std::string> created;
+        const bool placed = context.sink->Perform(op, created);
+        for (std::string& made : created) {
+            Remember(view, state.createdFolders, made);
+            state.createdFolderPaths.insert(std::move(made));
+        }
+        if (placed && MayBeWalked(op.target, context, state)) {
+            Remember(view, state.placedFiles, op.target);
+        }
+    }
+    batch.clear();
+}
+
 } // namespace
 
 void RunContext::ShowUnlessQuiet(const Message& message) const {
@@ -542,7 +624,9 @@ std::int32_t CCategory::Process(std::string folder, const RunContext& context) c
             }
             ProcessFolder(folder, mask, run, pass);
         }
+        executor.Settle();
     } catch (const CMyExeption& error) {
+        executor.Settle();
         const std::string message = ComposeRunErrorMessage(error);
         context.ShowUnlessQuiet({message, Buttons::Ok, Icon::Error});
         context.WriteLog(message);
@@ -585,6 +669,7 @@ void CCategory::ProcessFolder(const std::string& folder, const std::string& mask
     }
 
     const bool regExp = UsesRegExp();
+    std::vector<PlannedOperation> batch;
     std::optional<CRegExp> compiled; // compiled at the first file: a folder without files never fails
     CRegExpMatch match;
     view.List(folder, [&](const platform::DirEntry& entry) {
@@ -604,7 +689,9 @@ void CCategory::ProcessFolder(const std::string& folder, const std::string& mask
             return;
         }
         const std::string source = JoinPath(folder, entry.name);
-        context.progress->SetStatusText(PrintablePath(source));
+        if (context.sink->Lookahead() == 1) {
+            context.progress->SetStatusText(PrintablePath(source));
+        }
         // Folders are walked, not handled; devices, pipes and dangling links
         // hold nothing to copy. What this pass put in place is done.
         if (entry.kind != platform::EntryKind::File ||
@@ -627,16 +714,12 @@ void CCategory::ProcessFolder(const std::string& folder, const std::string& mask
         if (!op) {
             return;
         }
-        std::vector<std::string> created;
-        const bool placed = context.sink->Perform(*op, created);
-        for (std::string& made : created) {
-            Remember(view, state.createdFolders, made);
-            state.createdFolderPaths.insert(std::move(made));
-        }
-        if (placed && MayBeWalked(op->target, context, state)) {
-            Remember(view, state.placedFiles, op->target);
+        batch.push_back(std::move(*op));
+        if (batch.size() >= context.sink->Lookahead()) {
+            PerformBatch(batch, context, state);
         }
     });
+    PerformBatch(batch, context, state);
 }
 
 std::optional<PlannedOperation> CCategory::PlanFile(const std::string& source, bool link,

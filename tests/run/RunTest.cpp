@@ -367,7 +367,9 @@ TEST_F(RunTest, ATargetFolderThatGoesAwayIsMadeAgain) {
 
 TEST_F(RunTest, CancelBetweenFiles) {
     test::MakeTree(in, {{"a.txt", "A"}, {"b.txt", "B"}, {"c.txt", "C"}});
-    ui.CancelAtPoll(3); // entry polls: the first file, its rename, the second file
+    // Polls: the three files as they are planned, then the first one's
+    // rename, then the second file as it is about to be moved.
+    ui.CancelAtPoll(5);
     EXPECT_EQ(Run(MakeCategory(ActionMove, out, "*.txt")), RunErrorAborted);
     EXPECT_EQ(ui.Messages().back().text, "Process aborted by user");
     ASSERT_EQ(log.size(), 2u);
