@@ -328,11 +328,14 @@ std::int64_t CJournal::Intents(std::int64_t run, const std::vector<PlannedOperat
         const std::int64_t seq = m_db->NextSeq(run);
         first = first == 0 ? seq : first;
         // The source as it is before anything happens: a deleted file's
-        // identity, and a moved one's, which a rename keeps.
+        // identity, and a moved one's, which a rename keeps; a copy is
+        // stamped when it is made.
         Statement insert(m_db->handle, m_db->cache,
                          "INSERT INTO operations(run, seq, action, source, target, device, inode, "
                          "size, mtime_ns, overwrites, state) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)");
-        insert.Int(run).Int(seq).Int(op.action).Blob(op.source).Blob(op.target).Stamp(StampOf(op.source));
+        const std::optional<platform::FileStamp> stamp =
+            op.action == ActionCopy ? std::nullopt : StampOf(op.source);
+        insert.Int(run).Int(seq).Int(op.action).Blob(op.source).Blob(op.target).Stamp(stamp);
         insert.Int(op.overwrites && !op.targetIsSource);
         ok = ok && seq > 0 && insert.Run();
     }

@@ -77,7 +77,7 @@ constexpr std::size_t kKnownFolders = 256;
 // How many operations of one folder listing the journal is told of in one
 // commit: a commit costs several operations, and a run killed leaves at most
 // these few without their results.
-constexpr std::size_t kLookahead = 64;
+constexpr std::size_t kLookahead = 256;
 
 // Asks the run's question once the journal holds every result so far: an
 // answer can be long in coming, and the program may be closed meanwhile.
