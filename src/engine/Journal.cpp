@@ -381,8 +381,27 @@ void CJournal::Finish(std::int64_t run, std::int64_t seq, bool ok, const std::st
 
 bool CJournal::WriteResults() {
     bool ok = true;
-    for (const Db::Result& result : m_db->results) {
+    const std::vector<Db::Result>& results = m_db->results;
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        const Db::Result& result = results[i];
         const auto state = static_cast<std::int32_t>(result.state);
+        const auto asPlanned = [&results](std::size_t at) {
+            return results[at].renamed && results[at].target.empty() && results[at].state == OpState::Done;
+        };
+        if (asPlanned(i)) {
+            // The common case, a run of renames that went as planned, in one
+            // statement.
+            std::size_t last = i;
+            while (last + 1 < results.size() && asPlanned(last + 1) &&
+                   results[last + 1].seq == results[last].seq + 1 && results[last + 1].run == result.run) {
+                ++last;
+            }
+            Statement update(m_db->handle, m_db->cache,
+                             "UPDATE operations SET state = ? WHERE run = ? AND seq BETWEEN ? AND ?");
+            ok = ok && update.Int(state).Int(result.run).Int(result.seq).Int(results[last].seq).Run();
+            i = last;
+            continue;
+        }
         if (result.renamed) {
             Statement update(m_db->handle, m_db->cache,
                              "UPDATE operations SET state = ?, target = ? WHERE run = ? AND seq = ?");

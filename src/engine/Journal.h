@@ -102,7 +102,8 @@ public:
     void SourceTrashed(std::int64_t run, std::int64_t seq, const platform::TrashedFile& where);
     // The result; for a copy or move, target is the name the file took.
     // renamed: the file there is the one the intent stamped (a move that
-    // was a rename), so it need not be stamped again. Results are gathered
+    // was a rename), so it need not be stamped again; its target is empty
+    // when it is the planned one. Results are gathered
     // and written with the next intents, or by Settle.
     void Finish(std::int64_t run, std::int64_t seq, bool ok, const std::string& target, bool renamed);
     // Writes the gathered results and removes the intents from..to that were

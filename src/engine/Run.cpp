@@ -456,9 +456,11 @@ bool CExecutor::Perform(PlannedOperation& op, std::vector<std::string>& created)
     // An operation cut short by a failure stays an intent: it may have begun.
     m_nSeq = m_nNextSeq > 0 ? m_nNextSeq++ : 0;
     m_bRenamed = false;
+    const std::string planned = op.target;
     bool done = false;
     const bool placed = Carry(op, created, done);
-    Journal().Finish(m_nSeq, done, op.target, m_bRenamed);
+    const bool asPlanned = done && m_bRenamed && op.target == planned;
+    Journal().Finish(m_nSeq, done, asPlanned ? std::string() : op.target, m_bRenamed);
     return placed;
 }
 
