@@ -436,9 +436,11 @@ bool CExecutor::Delete(const PlannedOperation& op) const {
 }
 
 void CExecutor::Announce(const std::vector<PlannedOperation>& ops) {
-    // The intents are committed before anything changes, with the results of
-    // the operations before.
-    Settle();
+    // The intents are committed before anything changes, in one transaction
+    // with the results of the operations before.
+    if (m_nNextSeq > 0 && m_nNextSeq <= m_nLastSeq) {
+        Settle();
+    }
     m_nNextSeq = Journal().Intents(ops);
     m_nLastSeq = m_nNextSeq > 0 ? m_nNextSeq + static_cast<std::int64_t>(ops.size()) - 1 : -1;
 }
