@@ -11,4 +11,5 @@ fi
 work=$(mktemp -d "${BENCH_DIR:-${TMPDIR:-/tmp}}/sortivo-$1-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
+export XDG_STATE_HOME=$work/home/.local/state
 mkdir -p "$XDG_CONFIG_HOME/SVO"

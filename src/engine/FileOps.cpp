@@ -179,7 +179,8 @@ bool NextFreeName(std::string& path, const NameTaken& taken) {
     return MakeUniqueFileName(parts.drive, parts.folder, parts.name, parts.extension, path, taken);
 }
 
-bool HasEnoughDiskSpace(std::string folder, std::uint64_t size, IPrompter& prompter) {
+bool HasEnoughDiskSpace(std::string folder, std::uint64_t size, IPrompter& prompter,
+                        const std::function<bool()>& remade) {
     if (size == 0) {
         return true;
     }
@@ -189,7 +190,10 @@ bool HasEnoughDiskSpace(std::string folder, std::uint64_t size, IPrompter& promp
         folder.push_back('.'); // not operator=: GCC 12 -O3 warns falsely (-Wrestrict) on that
     }
     int error = 0;
-    const std::optional<std::uint64_t> free = platform::FreeBytes(folder, error);
+    std::optional<std::uint64_t> free = platform::FreeBytes(folder, error);
+    if (!free && error == ENOENT && remade && remade()) {
+        free = platform::FreeBytes(folder, error);
+    }
     if (!free) {
         prompter.Ask({GetSystemErrorText(""), Buttons::Ok});
         return false;

@@ -69,8 +69,11 @@ using NameTaken = std::function<bool(const std::string& path)>;
 
 // Whether the volume holding the folder has at least size bytes free for
 // the calling user (no margin; size 0 always passes). A failed query shows
-// the system's text in an OK box and fails.
-[[nodiscard]] bool HasEnoughDiskSpace(std::string folder, std::uint64_t size, IPrompter& prompter);
+// the system's text in an OK box and fails; where the folder is gone
+// (ENOENT), remade, when given, may make it again first, and then the query
+// is made once more.
+[[nodiscard]] bool HasEnoughDiskSpace(std::string folder, std::uint64_t size, IPrompter& prompter,
+                                      const std::function<bool()>& remade = {});
 
 // Moves a file to the desktop trash without asking anything. 0 on success,
 // otherwise the system's error number (also the thread's last error).

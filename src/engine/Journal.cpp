@@ -185,6 +185,16 @@ struct CJournal::Db {
     StatementCache cache;
     // The next sequence number of each run written here.
     std::map<std::int64_t, std::int64_t> nextSeq;
+    // Results not written yet.
+    struct Result {
+        std::int64_t run = 0;
+        std::int64_t seq = 0;
+        OpState state = OpState::Failed;
+        std::string target;
+        bool renamed = false;
+        std::optional<platform::FileStamp> stamp;
+    };
+    std::vector<Result> results;
     ~Db() {
         for (const auto& [sql, statement] : cache) {
             sqlite3_finalize(statement);
@@ -298,6 +308,7 @@ std::int64_t CJournal::BeginRun(const COptions& options, std::int64_t started) {
 }
 
 void CJournal::EndRun(std::int64_t run, std::int64_t ended, std::int32_t result) {
+    Settle(run);
     if (m_bFailed || run <= 0) {
         return;
     }
@@ -307,23 +318,33 @@ void CJournal::EndRun(std::int64_t run, std::int64_t ended, std::int32_t result)
     }
 }
 
-std::int64_t CJournal::Intent(std::int64_t run, const PlannedOperation& op) {
-    const std::int64_t seq = m_db->NextSeq(run);
-    if (seq == 0) {
-        Fail();
+std::int64_t CJournal::Intents(std::int64_t run, const std::vector<PlannedOperation>& ops) {
+    if (m_bFailed || ops.empty() || !Exec("BEGIN IMMEDIATE")) {
         return 0;
     }
-    // The source as it is before anything happens: a deleted file's identity.
-    Statement insert(m_db->handle, m_db->cache,
-                     "INSERT INTO operations(run, seq, action, source, target, device, inode, "
-                     "size, mtime_ns, overwrites, state) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)");
-    insert.Int(run).Int(seq).Int(op.action).Blob(op.source).Blob(op.target).Stamp(StampOf(op.source));
-    insert.Int(op.overwrites && !op.targetIsSource);
-    if (!insert.Run()) {
+    bool ok = WriteResults();
+    std::int64_t first = 0;
+    for (const PlannedOperation& op : ops) {
+        const std::int64_t seq = m_db->NextSeq(run);
+        first = first == 0 ? seq : first;
+        // The source as it is before anything happens: a deleted file's
+        // identity, and a moved one's, which a rename keeps; a copy is
+        // stamped when it is made.
+        Statement insert(m_db->handle, m_db->cache,
+                         "INSERT INTO operations(run, seq, action, source, target, device, inode, "
+                         "size, mtime_ns, overwrites, state) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)");
+        const std::optional<platform::FileStamp> stamp =
+            op.action == ActionCopy ? std::nullopt : StampOf(op.source);
+        insert.Int(run).Int(seq).Int(op.action).Blob(op.source).Blob(op.target).Stamp(stamp);
+        insert.Int(op.overwrites && !op.targetIsSource);
+        ok = ok && seq > 0 && insert.Run();
+    }
+    if (!ok || !Exec("COMMIT")) {
         Fail();
+        sqlite3_exec(m_db->handle, "ROLLBACK", nullptr, nullptr, nullptr);
         return 0;
     }
-    return seq;
+    return first;
 }
 
 void CJournal::Replaced(std::int64_t run, std::int64_t seq, const platform::TrashedFile& where,
@@ -345,19 +366,77 @@ void CJournal::SourceTrashed(std::int64_t run, std::int64_t seq, const platform:
     }
 }
 
-void CJournal::Finish(std::int64_t run, std::int64_t seq, bool ok, const std::string& target) {
-    // A delete keeps the stamp taken before; what a copy or move put in place
-    // is stamped now.
-    Statement update(m_db->handle, m_db->cache,
-                     "UPDATE operations SET state = ?, target = ?,"
-                     " device = CASE WHEN action = 2 THEN device ELSE ? END,"
-                     " inode = CASE WHEN action = 2 THEN inode ELSE ? END,"
-                     " size = CASE WHEN action = 2 THEN size ELSE ? END,"
-                     " mtime_ns = CASE WHEN action = 2 THEN mtime_ns ELSE ? END WHERE run = ? AND seq = ?");
-    const std::optional<platform::FileStamp> stamp = ok ? StampOf(target) : std::nullopt;
-    update.Int(static_cast<std::int32_t>(ok ? OpState::Done : OpState::Failed)).Blob(target).Stamp(stamp);
-    if (!update.Int(run).Int(seq).Run()) {
+void CJournal::Finish(std::int64_t run, std::int64_t seq, bool ok, const std::string& target, bool renamed) {
+    if (m_bFailed) {
+        return;
+    }
+    // What a copy or move put in place is stamped now, before anything else
+    // can change it; a renamed file keeps the stamp of its intent.
+    std::optional<platform::FileStamp> stamp;
+    if (ok && !renamed && !target.empty()) {
+        stamp = StampOf(target);
+    }
+    m_db->results.push_back({run, seq, ok ? OpState::Done : OpState::Failed, target, renamed, stamp});
+}
+
+bool CJournal::WriteResults() {
+    bool ok = true;
+    const std::vector<Db::Result>& results = m_db->results;
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        const Db::Result& result = results[i];
+        const auto state = static_cast<std::int32_t>(result.state);
+        const auto asPlanned = [&results](std::size_t at) {
+            return results[at].renamed && results[at].target.empty() && results[at].state == OpState::Done;
+        };
+        if (asPlanned(i)) {
+            // The common case, a run of renames that went as planned, in one
+            // statement.
+            std::size_t last = i;
+            while (last + 1 < results.size() && asPlanned(last + 1) &&
+                   results[last + 1].seq == results[last].seq + 1 && results[last + 1].run == result.run) {
+                ++last;
+            }
+            Statement update(m_db->handle, m_db->cache,
+                             "UPDATE operations SET state = ? WHERE run = ? AND seq BETWEEN ? AND ?");
+            ok = ok && update.Int(state).Int(result.run).Int(result.seq).Int(results[last].seq).Run();
+            i = last;
+            continue;
+        }
+        if (result.renamed) {
+            Statement update(m_db->handle, m_db->cache,
+                             "UPDATE operations SET state = ?, target = ? WHERE run = ? AND seq = ?");
+            ok = ok && update.Int(state).Blob(result.target).Int(result.run).Int(result.seq).Run();
+            continue;
+        }
+        // A delete keeps the stamp taken before.
+        Statement update(
+            m_db->handle, m_db->cache,
+            "UPDATE operations SET state = ?, target = ?,"
+            " device = CASE WHEN action = 2 THEN device ELSE ? END,"
+            " inode = CASE WHEN action = 2 THEN inode ELSE ? END,"
+            " size = CASE WHEN action = 2 THEN size ELSE ? END,"
+            " mtime_ns = CASE WHEN action = 2 THEN mtime_ns ELSE ? END WHERE run = ? AND seq = ?");
+        update.Int(state).Blob(result.target).Stamp(result.stamp);
+        ok = ok && update.Int(result.run).Int(result.seq).Run();
+    }
+    m_db->results.clear();
+    return ok;
+}
+
+void CJournal::Settle(std::int64_t run, std::int64_t from, std::int64_t to) {
+    if (m_bFailed || (m_db->results.empty() && from > to) || !Exec("BEGIN IMMEDIATE")) {
+        m_db->results.clear();
+        return;
+    }
+    bool ok = WriteResults();
+    if (from <= to) {
+        Statement remove(m_db->handle, m_db->cache,
+                         "DELETE FROM operations WHERE run = ? AND seq BETWEEN ? AND ? AND state = 0");
+        ok = ok && remove.Int(run).Int(from).Int(to).Run();
+    }
+    if (!ok || !Exec("COMMIT")) {
         Fail();
+        sqlite3_exec(m_db->handle, "ROLLBACK", nullptr, nullptr, nullptr);
     }
 }
 

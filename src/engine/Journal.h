@@ -2,9 +2,12 @@
 
 // The run journal: a small database that records every real run and every
 // operation in it, so that a run can be listed and taken back. An operation's
-// intent is stored before it is carried out and its result after, so a run
+// intent is committed before it is carried out and its result after, so a run
 // that was killed at any moment leaves a journal that says what may have
-// happened. The database itself stays inside Journal.cpp.
+// happened. To keep a commit from costing more than the operation, the
+// intents of a few operations are committed together, and their results
+// with the next ones: a kill leaves at most those few as intents without
+// a result. The database itself stays inside Journal.cpp.
 
 #include <cstdint>
 #include <memory>
@@ -89,13 +92,23 @@ public:
     // Failed tells; what was written stays.
     std::int64_t BeginRun(const COptions& options, std::int64_t started);
     void EndRun(std::int64_t run, std::int64_t ended, std::int32_t result);
-    // Stores the intent; the operation's sequence number (0 when not stored).
-    std::int64_t Intent(std::int64_t run, const PlannedOperation& op);
+    // Stores the intents of operations about to be carried out, in one
+    // transaction with the results gathered since the last write: the first
+    // one's sequence number, the others' following in order (0 when not
+    // stored).
+    std::int64_t Intents(std::int64_t run, const std::vector<PlannedOperation>& ops);
     void Replaced(std::int64_t run, std::int64_t seq, const platform::TrashedFile& where,
                   const platform::FileStamp& stamp);
     void SourceTrashed(std::int64_t run, std::int64_t seq, const platform::TrashedFile& where);
     // The result; for a copy or move, target is the name the file took.
-    void Finish(std::int64_t run, std::int64_t seq, bool ok, const std::string& target);
+    // renamed: the file there is the one the intent stamped (a move that
+    // was a rename), so it need not be stamped again; its target is empty
+    // when it is the planned one. Results are gathered
+    // and written with the next intents, or by Settle.
+    void Finish(std::int64_t run, std::int64_t seq, bool ok, const std::string& target, bool renamed);
+    // Writes the gathered results and removes the intents from..to that were
+    // never started (a run stopped before it came to them).
+    void Settle(std::int64_t run, std::int64_t from = 1, std::int64_t to = 0);
     void Folder(std::int64_t run, const std::string& path);
     // Drops the oldest runs beyond kKeepRuns or kKeepBytes.
     void Prune();
@@ -116,6 +129,8 @@ private:
     explicit CJournal(std::unique_ptr<Db> db);
     bool Exec(const char* sql);
     void Fail();
+    // Writes the gathered results inside an open transaction.
+    bool WriteResults();
 
     std::unique_ptr<Db> m_db;
     bool m_bFailed = false;
@@ -131,7 +146,9 @@ public:
 
     [[nodiscard]] std::int64_t Id() const { return m_nRun; }
     [[nodiscard]] bool Active() const { return m_journal && m_nRun > 0 && !m_journal->Failed(); }
-    std::int64_t Intent(const PlannedOperation& op) { return Active() ? m_journal->Intent(m_nRun, op) : 0; }
+    std::int64_t Intents(const std::vector<PlannedOperation>& ops) {
+        return Active() ? m_journal->Intents(m_nRun, ops) : 0;
+    }
     void Replaced(std::int64_t seq, const platform::TrashedFile& where, const platform::FileStamp& stamp) {
         if (Active() && seq > 0) {
             m_journal->Replaced(m_nRun, seq, where, stamp);
@@ -142,9 +159,14 @@ public:
             m_journal->SourceTrashed(m_nRun, seq, where);
         }
     }
-    void Finish(std::int64_t seq, bool ok, const std::string& target) {
+    void Finish(std::int64_t seq, bool ok, const std::string& target, bool renamed) {
         if (Active() && seq > 0) {
-            m_journal->Finish(m_nRun, seq, ok, target);
+            m_journal->Finish(m_nRun, seq, ok, target, renamed);
+        }
+    }
+    void Settle(std::int64_t from = 1, std::int64_t to = 0) {
+        if (Active()) {
+            m_journal->Settle(m_nRun, from, to);
         }
     }
     void Folder(const std::string& path) {

@@ -109,6 +109,17 @@ public:
     // A copy's temporary file that the walk met; one whose writer is gone
     // may be removed (a dry run changes nothing).
     virtual void SweepAbandonedCopy(const std::string& /*path*/) {}
+    // Whether the sink carries each operation out on the disk at once. It
+    // then makes the target's folders as it finds them missing and, without
+    // overwrite, finds a taken name when it gives it (as it must for a name
+    // taken meanwhile anyway), so the plan need not look for either first.
+    [[nodiscard]] virtual bool ActsOnDisk() const { return false; }
+    // How many operations of one folder listing are planned before the first
+    // of them is performed; they are announced together, then performed in
+    // order until one throws. More than one only for a sink that acts on the
+    // disk: only its plan does not depend on the operations before it.
+    [[nodiscard]] virtual std::size_t Lookahead() const { return 1; }
+    virtual void Announce(const std::vector<PlannedOperation>& /*operations*/) {}
 };
 
 } // namespace svo

@@ -5,9 +5,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Directory.h"
 
@@ -107,11 +110,17 @@ struct RunContext {
 // Later passes start afresh and see all of it.
 struct PassState {
     std::set<platform::FileId> walked;
+    // The folders being walked now, from the top down: of the walked ones
+    // only they still list their files.
+    std::vector<platform::FileId> listing;
     std::set<platform::FileId> createdFolders;
     std::set<std::string> createdFolderPaths;
     // Identities of the files put in place where the pass may still come,
     // links not followed.
     std::set<platform::FileId> placedFiles;
+    // Identities of the folders files were put in, by path (nothing: not
+    // found); a few, forgotten when there are many.
+    std::map<std::string, std::optional<platform::FileId>> targetFolders;
 };
 
 } // namespace svo

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
+#include <string>
 
 #include "engine/ActivityLog.h"
 #include "engine/Category.h"
+#include "engine/FileOps.h"
 #include "engine/Journal.h"
 #include "engine/PrintablePath.h"
 #include "engine/Progress.h"
@@ -41,12 +44,39 @@ Outcome Left(std::string reason) {
     return {UndoOutcome::Left, std::move(reason)};
 }
 
+// Where a move that the run did not live to mark done put its file: the
+// planned target, or the numbered name the rename took because the planned
+// one was taken; found by the identity the intent recorded.
+std::optional<std::string> FindMoved(const JournalOperation& op) {
+    if (op.action != ActionMove || op.trashed || !op.stamp || platform::EntryExists(op.source)) {
+        return std::nullopt;
+    }
+    const auto moved = [&op](const std::string& path) {
+        const std::optional<FileStamp> now = StampOf(path);
+        return now && now->id == op.stamp->id && now->SameContent(*op.stamp);
+    };
+    if (moved(op.target)) {
+        return op.target;
+    }
+    // The names a rename takes in turn, up to the first that is free.
+    std::optional<std::string> found;
+    std::string path = op.target;
+    const bool stopped = NextFreeName(path, [&](const std::string& candidate) {
+        if (moved(candidate)) {
+            found = candidate;
+            return false;
+        }
+        return platform::EntryExists(candidate);
+    });
+    return stopped ? found : std::nullopt;
+}
+
 class CUndoer {
 public:
     CUndoer(CJournal& journal, std::int64_t run, bool dryRun, UndoReport& report)
         : m_journal(journal), m_nRun(run), m_bDry(dryRun), m_report(report) {}
 
-    void Undo(const JournalOperation& op);
+    void Undo(const JournalOperation& recorded);
 
 private:
     // Puts the file at from back at to without replacing anything: a rename,
@@ -218,7 +248,16 @@ void CUndoer::Record(const JournalOperation& op, std::string what, std::string t
     }
 }
 
-void CUndoer::Undo(const JournalOperation& op) {
+void CUndoer::Undo(const JournalOperation& recorded) {
+    JournalOperation op = recorded;
+    if (op.state == OpState::Intent) {
+        // Results are journaled a few operations at a time: a move found
+        // done is taken back like one marked so.
+        if (std::optional<std::string> at = FindMoved(op)) {
+            op.state = OpState::Done;
+            op.target = std::move(*at);
+        }
+    }
     if (op.state == OpState::Undone || (op.state == OpState::Failed && !op.replaced)) {
         return;
     }

@@ -44,10 +44,14 @@ struct CopyResult {
 // target's folder that takes the target's name only when it is complete, with
 // the source's permission bits and last-write time; the setuid, setgid and
 // sticky bits only when the copy keeps the source's owner and group, so a
-// copy never hands them to another user. A failed or cancelled copy removes
-// the temporary file, so the target is either the old file or the whole new
-// one. A target that is the source itself (same file, also through links)
-// fails with EINVAL and is left alone.
+// copy never hands them to another user. Without replaceExisting that file
+// has no name at all where the file system allows it (O_TMPFILE), so not
+// even a killed process leaves it behind; otherwise it is a hidden named one
+// (IsCopyTemporaryName). A failed or cancelled copy removes the temporary
+// file, so the target is either the old file or the whole new one. A target
+// that is the source itself (same file, also through links) fails with
+// EINVAL and is left alone; without replaceExisting that is found when the
+// copy takes its name.
 // A symbolic link is copied as a link, never its content: the new link leads
 // to the same file (a relative one is rewritten for its new folder).
 // The failure is also recorded as this thread's last error.

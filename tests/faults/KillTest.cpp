@@ -1,6 +1,7 @@
 // sortivo-cli killed at random moments of a move category, then started
 // again: after every kill each file exists at least once, complete, at its
-// source or its target; the last run, left to finish, moves everything.
+// source or its target, and where copies are written to unnamed files no
+// temporary copy is left; the last run, left to finish, moves everything.
 // The same for the undo of such a run: the last undo, left to finish, puts
 // every file back at its place exactly once.
 // The kill moments come from a seed, printed with every failure; the
@@ -73,6 +74,17 @@ std::optional<unsigned> KillSeed() {
     return static_cast<unsigned>(value);
 }
 
+// Whether the folder's file system makes unnamed files (O_TMPFILE), which
+// copies that do not replace are written to.
+bool UnnamedFilesIn(const std::string& folder) {
+    const int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY, 0600);
+    if (fd < 0) {
+        return false;
+    }
+    close(fd);
+    return true;
+}
+
 int Wait(pid_t pid) {
     int status = 0;
     waitpid(pid, &status, 0);
@@ -132,6 +144,8 @@ TEST_P(KillTest, EveryFileSurvivesAKillAtAnyMoment) {
     files = {};
     files.Make(in, 40, 256 * 1024, 6u << 20);
     const std::vector<fs::path> roots{in, fs::path(target), trash / "files"};
+    // Copies into unnamed files leave no temporary behind, killed or not.
+    const bool unnamed = UnnamedFilesIn(fs::path(target).parent_path());
     SCOPED_TRACE("run of " + std::to_string(span.count()) + " us");
     // Moments as parts of the measured run, so that a replay on a faster or
     // slower machine kills at the same points of the run.
@@ -145,11 +159,11 @@ TEST_P(KillTest, EveryFileSurvivesAKillAtAnyMoment) {
             std::chrono::microseconds(static_cast<long>(part(random) * static_cast<double>(span.count()))));
         kill(pid, SIGKILL);
         killed += Wait(pid) == 128 + SIGKILL ? 1 : 0;
-        const std::vector<std::string> problems = files.Check(roots, true);
+        const std::vector<std::string> problems = files.Check(roots, !unnamed);
         ASSERT_TRUE(problems.empty()) << "after kill " << i << ": " << testing::PrintToString(problems);
     }
     EXPECT_EQ(Wait(Start(in)), 0);
-    const std::vector<std::string> problems = files.Check(roots, true);
+    const std::vector<std::string> problems = files.Check(roots, !unnamed);
     EXPECT_TRUE(problems.empty()) << testing::PrintToString(problems);
     // Everything has left the source folder.
     for (const auto& [name, content] : files.Files()) {

@@ -29,6 +29,8 @@ namespace {
 int g_calls = 0;
 int g_failAt = 0;
 int g_failures = 0;
+// A file system without unnamed files: copies take the named way.
+bool g_noUnnamedFiles = false;
 
 bool Strike(int error) {
     if (++g_calls != g_failAt) {
@@ -42,6 +44,10 @@ bool Strike(int error) {
 platform::posix::SysCalls FailingCalls() {
     platform::posix::SysCalls calls = RealSysCalls();
     calls.open = [](const char* path, int flags, mode_t mode) {
+        if (g_noUnnamedFiles && (flags & O_TMPFILE) == O_TMPFILE) {
+            errno = EOPNOTSUPP;
+            return -1;
+        }
         return (flags & (O_CREAT | O_WRONLY | O_RDWR)) && Strike(EACCES)
                    ? -1
                    : RealSysCalls().open(path, flags, mode);
@@ -65,6 +71,10 @@ platform::posix::SysCalls FailingCalls() {
     calls.renameat2 = [](int fromDir, const char* from, int toDir, const char* to, unsigned flags) {
         return Strike(EIO) ? -1 : RealSysCalls().renameat2(fromDir, from, toDir, to, flags);
     };
+    calls.linkat = [](int fromDir, const char* from, int toDir, const char* to, int flags) {
+        return Strike(EIO) ? -1 : RealSysCalls().linkat(fromDir, from, toDir, to, flags);
+    };
+    calls.dup = [](int fd) { return Strike(EMFILE) ? -1 : RealSysCalls().dup(fd); };
     calls.unlink = [](const char* path) { return Strike(EROFS) ? -1 : RealSysCalls().unlink(path); };
     // Only a folder that is still missing can fail to be made.
     calls.mkdir = [](const char* path, mode_t mode) {
@@ -83,14 +93,16 @@ struct Case {
     int action;
     bool otherVolume;
     int recycleBin;
+    bool noUnnamedFiles = false;
 };
 
 class SyscallFaultTest : public test::FaultTest, public testing::WithParamInterface<Case> {
 protected:
     // Where the case's targets go (the other volume or the target folder),
-    // with the case's trash option set.
+    // with the case's trash and unnamed-file options set.
     std::string Base(const test::Tmpfs& volume) {
         options.m_bRecycleBin = GetParam().recycleBin;
+        g_noUnnamedFiles = GetParam().noUnnamedFiles;
         return GetParam().otherVolume ? volume.path() : out;
     }
 
@@ -141,6 +153,7 @@ TEST_P(SyscallFaultTest, EveryCallFailsOnce) {
             break;
         }
     }
+    g_noUnnamedFiles = false;
     RecordProperty("faults", runs - 1);
     std::printf("%s: %d runs, each with one failing call\n", c.name, runs - 1);
     EXPECT_GT(runs, 5);
@@ -162,6 +175,13 @@ void IntrudeBefore(const char* to) {
 
 platform::posix::SysCalls IntrudingCalls() {
     platform::posix::SysCalls calls = RealSysCalls();
+    calls.open = [](const char* path, int flags, mode_t mode) {
+        if (g_noUnnamedFiles && (flags & O_TMPFILE) == O_TMPFILE) {
+            errno = EOPNOTSUPP;
+            return -1;
+        }
+        return RealSysCalls().open(path, flags, mode);
+    };
     calls.renameat2 = [](int fromDir, const char* from, int toDir, const char* to, unsigned flags) {
         IntrudeBefore(to);
         return RealSysCalls().renameat2(fromDir, from, toDir, to, flags);
@@ -169,6 +189,10 @@ platform::posix::SysCalls IntrudingCalls() {
     calls.link = [](const char* from, const char* to) {
         IntrudeBefore(to);
         return RealSysCalls().link(from, to);
+    };
+    calls.linkat = [](int fromDir, const char* from, int toDir, const char* to, int flags) {
+        IntrudeBefore(to);
+        return RealSysCalls().linkat(fromDir, from, toDir, to, flags);
     };
     calls.rename = [](const char* from, const char* to) {
         IntrudeBefore(to);
@@ -208,6 +232,7 @@ TEST_P(SyscallFaultTest, ANameTakenJustBeforeItIsGivenSurvives) {
             break;
         }
     }
+    g_noUnnamedFiles = false;
     std::printf("%s: %d runs, each with a name taken at the last moment\n", c.name, runs);
     EXPECT_GE(runs, 4);
 }
@@ -216,7 +241,9 @@ INSTANTIATE_TEST_SUITE_P(
     Runs, SyscallFaultTest,
     testing::Values(Case{"Copy", ActionCopy, false, 0}, Case{"Move", ActionMove, false, 0},
                     Case{"MoveToTrash", ActionMove, false, 1}, Case{"MoveToOtherVolume", ActionMove, true, 0},
-                    Case{"DeleteToTrash", ActionDelete, false, 1}),
+                    Case{"DeleteToTrash", ActionDelete, false, 1},
+                    Case{"CopyWithoutUnnamedFiles", ActionCopy, false, 0, true},
+                    Case{"MoveToOtherVolumeWithoutUnnamedFiles", ActionMove, true, 0, true}),
     [](const testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
 
 } // namespace

@@ -2,18 +2,23 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "engine/FileOps.h"
+#include "platform/File.h"
 #include "platform/posix/Sys.h"
 #include "support/RecordingUi.h"
 #include "support/TempDir.h"
@@ -147,14 +152,46 @@ TEST_F(CopyFixture, RefusesToCopyAFileOntoItself) {
     test::WriteFile(src / "self.txt", "keep me");
     fs::create_hard_link(src / "self.txt", src / "hard.txt");
     fs::create_symlink(src / "self.txt", src / "soft.txt");
-    for (const char* target : {"self.txt", "hard.txt", "soft.txt"}) {
-        SCOPED_TRACE(target);
-        EXPECT_FALSE(CopyWithProgress(src / "self.txt", src / target, data));
-        EXPECT_EQ(GetSystemErrorText(""), "Invalid argument");
-        EXPECT_EQ(test::ReadFile(src / "self.txt"), "keep me");
+    // Without overwrite the copy finds the name taken only when it is done.
+    for (const NameConflict conflict : {NameConflict::Replace, NameConflict::NextFreeName}) {
+        for (const char* target : {"self.txt", "hard.txt", "soft.txt"}) {
+            SCOPED_TRACE(std::string(target) +
+                         (conflict == NameConflict::Replace ? " replacing" : " not replacing"));
+            EXPECT_FALSE(CopyWithProgress(src / "self.txt", src / target, data, conflict));
+            EXPECT_EQ(GetSystemErrorText(""), "Invalid argument");
+            EXPECT_EQ(test::ReadFile(src / "self.txt"), "keep me");
+        }
     }
     EXPECT_TRUE(fs::is_symlink(src / "soft.txt"));
     EXPECT_EQ(Entries(src.path()), (std::vector<std::string>{"hard.txt", "self.txt", "soft.txt"}));
+}
+
+// Without overwrite any entry holds its name, also a folder or a dangling
+// link: the copy takes the next free name and leaves the entry alone.
+TEST_F(CopyFixture, WithoutOverwriteEveryEntryKeepsItsName) {
+    test::WriteFile(src / "a.txt", "copied");
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+    } cases[] = {
+        {"a file", [](const fs::path& at) { test::WriteFile(at, "there"); }},
+        {"a folder", [](const fs::path& at) { fs::create_directory(at); }},
+        {"a dangling link", [](const fs::path& at) { fs::create_symlink("nowhere", at); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dst.path());
+        fs::create_directory(dst.path());
+        c.make(dst / "a.txt");
+        const fs::file_type before = fs::symlink_status(dst / "a.txt").type();
+        const std::optional<std::string> taken =
+            CopyWithProgress(src / "a.txt", dst / "a.txt", data, NameConflict::NextFreeName);
+        ASSERT_TRUE(taken);
+        EXPECT_EQ(*taken, dst / "a[1].txt");
+        EXPECT_EQ(test::ReadFile(dst / "a[1].txt"), "copied");
+        EXPECT_EQ(fs::symlink_status(dst / "a.txt").type(), before);
+        EXPECT_EQ(Entries(dst.path()), (std::vector<std::string>{"a.txt", "a[1].txt"}));
+    }
 }
 
 TEST_F(CopyFixture, SourcesThatCannotBeCopied) {
@@ -242,44 +279,81 @@ TEST_F(CopyFixture, ReadWriteFallbackAndItsFailures) {
 
 // Another program writes a file under the target's name just before the
 // finished copy takes it. Without overwrite that file is never replaced,
-// whether the file system renames without replacing or only hard links can
-// take a name atomically.
-std::string g_intruder; // the name to occupy at the next publishing call
-bool g_noRenameFlags = false;
+// however the copy takes its name: an unnamed file linked in (by its
+// descriptor, or through /proc where that is refused), or, where unnamed
+// files cannot be made, a named temporary renamed without replacing, or
+// linked and unlinked where the file system has no such rename.
+struct PublishWay {
+    const char* name;
+    bool unnamed;          // O_TMPFILE works
+    bool emptyPathRefused; // linkat(AT_EMPTY_PATH) is refused, as before Linux 6.10
+    bool noRenameFlags;    // renameat2 knows no flags
+    const char* call;      // the call that gives the name
+};
+PublishWay g_way{};
+std::string g_intruder;                // the name to occupy at the next publishing call
+std::vector<std::string> g_publishing; // the publishing calls made
 
-void Intrude(const char* to) {
+void Intrude(const char* call, const char* to) {
+    g_publishing.emplace_back(call);
     if (!g_intruder.empty() && g_intruder == to) {
         test::WriteFile(to, "intruder");
         g_intruder.clear();
     }
 }
 
+int WayOpen(const char* path, int flags, mode_t mode) {
+    if (!g_way.unnamed && (flags & O_TMPFILE) == O_TMPFILE) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    return RealSysCalls().open(path, flags, mode);
+}
+
 int IntrudingRename(int fromDir, const char* from, int toDir, const char* to, unsigned flags) {
-    if (g_noRenameFlags) {
+    if (g_way.noRenameFlags) {
         errno = EINVAL;
         return -1;
     }
-    Intrude(to);
+    Intrude("renameat2", to);
     return RealSysCalls().renameat2(fromDir, from, toDir, to, flags);
 }
 
 int IntrudingLink(const char* from, const char* to) {
-    Intrude(to);
+    Intrude("link", to);
     return RealSysCalls().link(from, to);
+}
+
+int IntrudingLinkat(int fromDir, const char* from, int toDir, const char* to, int flags) {
+    if ((flags & AT_EMPTY_PATH) != 0 && g_way.emptyPathRefused) {
+        errno = ENOENT;
+        return -1;
+    }
+    Intrude((flags & AT_EMPTY_PATH) != 0 ? "linkat descriptor" : "linkat /proc", to);
+    return RealSysCalls().linkat(fromDir, from, toDir, to, flags);
 }
 
 TEST_F(CopyFixture, WithoutOverwriteANameTakenAtTheLastMomentIsNeverReplaced) {
     test::WriteFile(src / "a.txt", "copied");
     SysCalls calls = RealSysCalls();
+    calls.open = WayOpen;
     calls.renameat2 = IntrudingRename;
     calls.link = IntrudingLink;
-    const ScopedSysCalls fake(calls);
-    for (const bool noRenameFlags : {false, true}) {
-        SCOPED_TRACE(noRenameFlags ? "file system without no-replace rename" : "no-replace rename");
-        g_noRenameFlags = noRenameFlags;
+    calls.linkat = IntrudingLinkat;
+    const PublishWay ways[] = {
+        {"unnamed file linked by its descriptor", true, false, false, "linkat descriptor"},
+        {"unnamed file linked through /proc", true, true, false, "linkat /proc"},
+        {"named temporary renamed without replacing", false, false, false, "renameat2"},
+        {"named temporary linked and unlinked", false, false, true, "link"},
+    };
+    for (const PublishWay& way : ways) {
+        SCOPED_TRACE(way.name);
+        const ScopedSysCalls fake(calls);
+        g_way = way;
         fs::remove_all(dst.path());
         fs::create_directory(dst.path());
 
+        g_publishing.clear();
         g_intruder = dst / "a.txt";
         const std::optional<std::string> taken =
             CopyWithProgress(src / "a.txt", dst / "a.txt", data, NameConflict::NextFreeName);
@@ -287,6 +361,7 @@ TEST_F(CopyFixture, WithoutOverwriteANameTakenAtTheLastMomentIsNeverReplaced) {
         EXPECT_EQ(*taken, dst / "a[1].txt");
         EXPECT_EQ(test::ReadFile(dst / "a.txt"), "intruder");
         EXPECT_EQ(test::ReadFile(dst / "a[1].txt"), "copied");
+        EXPECT_EQ(g_publishing, (std::vector<std::string>{way.call, way.call}));
 
         // Without another name to take the copy fails and leaves nothing.
         platform::CopyOptions options;
@@ -298,7 +373,143 @@ TEST_F(CopyFixture, WithoutOverwriteANameTakenAtTheLastMomentIsNeverReplaced) {
         EXPECT_EQ(test::ReadFile(dst / "b.txt"), "intruder");
         EXPECT_EQ(Entries(dst.path()), (std::vector<std::string>{"a.txt", "a[1].txt", "b.txt"}));
     }
-    g_noRenameFlags = false;
+    g_way = {};
+}
+
+// Where unnamed files cannot be made (an older kernel, a file system
+// without them) the copy goes the named way; other failures are the copy's.
+// Where they can be made but not named (linkat refused and no /proc), the
+// copy starts again under a named temporary, and the next copies go there
+// at once.
+int g_tmpfileError = 0;
+bool g_noProc = false;
+int g_tmpfileOpens = 0;
+int g_namedOpens = 0;
+
+TEST_F(CopyFixture, UnnamedCopiesFallBackToNamedTemporaries) {
+    const std::string content = Pattern(3 * 1024 * 1024 + 7);
+    test::WriteFile(src / "f.bin", content);
+    fs::permissions(src / "f.bin", fs::perms(0640));
+    SysCalls calls = RealSysCalls();
+    calls.open = [](const char* path, int flags, mode_t mode) {
+        if ((flags & O_TMPFILE) == O_TMPFILE) {
+            ++g_tmpfileOpens;
+            if (g_tmpfileError != 0) {
+                errno = g_tmpfileError;
+                return -1;
+            }
+        } else if ((flags & O_CREAT) != 0 &&
+                   platform::IsCopyTemporaryName(fs::path(path).filename().string())) {
+            ++g_namedOpens;
+        }
+        return RealSysCalls().open(path, flags, mode);
+    };
+    calls.linkat = [](int fromDir, const char* from, int toDir, const char* to, int flags) {
+        if (g_noProc) {
+            errno = ENOENT;
+            return -1;
+        }
+        return RealSysCalls().linkat(fromDir, from, toDir, to, flags);
+    };
+    calls.lstat = [](const char* path, struct stat* st) {
+        if (g_noProc && std::string_view(path).starts_with("/proc/")) {
+            errno = ENOENT;
+            return -1;
+        }
+        return RealSysCalls().lstat(path, st);
+    };
+    const struct {
+        const char* name;
+        int tmpfileError;
+        bool noProc;
+        const char* failure;          // empty: the copy succeeds
+        int tmpfileOpens, namedOpens; // over two copies
+    } cases[] = {
+        {"unnamed files work", 0, false, "", 2, 0},
+        {"file system without them", EOPNOTSUPP, false, "", 2, 2},
+        {"kernel without O_TMPFILE", EISDIR, false, "", 2, 2},
+        {"flags refused", EINVAL, false, "", 2, 2},
+        {"no write permission", EACCES, false, "Permission denied", 2, 0},
+        {"no way to name them", 0, true, "", 1, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScopedSysCalls fake(calls);
+        g_tmpfileError = c.tmpfileError;
+        g_noProc = c.noProc;
+        g_tmpfileOpens = 0;
+        g_namedOpens = 0;
+        fs::remove_all(dst.path());
+        fs::create_directory(dst.path());
+        platform::CopyOptions options;
+        options.replaceExisting = false;
+        options.chunkSize = 1 << 20;
+        for (const char* name : {"f.bin", "g.bin"}) {
+            const platform::CopyResult result =
+                platform::CopyFileWithProgress(src / "f.bin", dst / name, {}, options);
+            if (*c.failure != '\0') {
+                EXPECT_FALSE(result.ok());
+                EXPECT_EQ(GetSystemErrorText(""), c.failure);
+                continue;
+            }
+            ASSERT_TRUE(result.ok()) << platform::ErrorText(result.error);
+            EXPECT_TRUE(test::ReadFile(dst / name) == content) << name;
+            EXPECT_EQ(fs::status(dst / name).permissions(), fs::perms(0640));
+        }
+        EXPECT_EQ(g_tmpfileOpens, c.tmpfileOpens);
+        EXPECT_EQ(g_namedOpens, c.namedOpens);
+        const std::vector<std::string> expected =
+            *c.failure != '\0' ? std::vector<std::string>{} : std::vector<std::string>{"f.bin", "g.bin"};
+        EXPECT_EQ(Entries(dst.path()), expected);
+    }
+    g_tmpfileError = 0;
+    g_noProc = false;
+}
+
+// A copy killed half way: without overwrite its data was in an unnamed file,
+// which goes with the process; a replacing copy leaves its hidden named
+// temporary, which a later run sweeps.
+TEST_F(CopyFixture, AKilledCopyLeavesNoNameBehindWithoutOverwrite) {
+    {
+        const int probe = open(dst.path().c_str(), O_TMPFILE | O_WRONLY, 0600);
+        if (probe < 0) {
+            GTEST_SKIP() << "no unnamed files in " << dst.path() << ": " << platform::ErrorText(errno);
+        }
+        close(probe);
+    }
+    test::WriteFile(src / "big.bin", Pattern(8 * 1024 * 1024));
+    for (const bool replace : {false, true}) {
+        SCOPED_TRACE(replace ? "replacing" : "not replacing");
+        fs::remove_all(dst.path());
+        fs::create_directory(dst.path());
+        const pid_t pid = fork();
+        if (pid == 0) {
+            platform::CopyOptions options;
+            options.replaceExisting = replace;
+            options.chunkSize = 1 << 20;
+            int reports = 0;
+            (void)platform::CopyFileWithProgress(
+                src / "big.bin", dst / "big.bin",
+                [&reports](std::uint64_t, std::uint64_t) {
+                    if (++reports == 3) {
+                        raise(SIGKILL);
+                    }
+                    return true;
+                },
+                options);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        const std::vector<std::string> left = Entries(dst.path());
+        if (replace) {
+            ASSERT_EQ(left.size(), 1u);
+            EXPECT_TRUE(platform::IsCopyTemporaryName(left[0])) << left[0];
+        } else {
+            EXPECT_EQ(left, std::vector<std::string>{});
+        }
+    }
 }
 
 // A copy keeps the special bits only when it keeps the owner and the group

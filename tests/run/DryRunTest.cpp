@@ -196,6 +196,26 @@ TEST_F(DryRunTest, PlanEqualsWhatTheRealRunLogs) {
     EXPECT_GT(operations, 500);
 }
 
+// A pass does not sort again what it has just put in a folder of the tree:
+// one it walks later skips the file, one it has walked already does not
+// list it again. A copy over itself would otherwise be planned and fail.
+TEST_F(DryRunTest, APassLeavesAloneWhatItSorted) {
+    for (const char* name : {"0Sorted", "Sorted"}) { // walked before and after "A"
+        SCOPED_TRACE(name);
+        fs::remove_all(in);
+        test::MakeTree(in, {{"A/x.txt", "X"}});
+        fs::create_directories(in + "/" + name);
+        COptions options;
+        options.m_strSourceFolder = in;
+        options.m_bSubfolders = 1;
+        options.m_bOverwrite = 1;
+        options.m_aCategories = {test::MakeCategory("Copy", ActionCopy, name, "*.txt")};
+        Lines planned;
+        Proceed(options, true, &planned);
+        EXPECT_EQ(planned, Lines{"COPY " + in + "/A/x.txt => " + in + "/" + name + "/x.txt"});
+    }
+}
+
 // The plan of one tree in detail: later categories see earlier results, two
 // masks copy a file twice, two files meet at one name, deletions, failures.
 TEST_F(DryRunTest, PlanOfOneTree) {

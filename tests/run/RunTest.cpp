@@ -250,7 +250,7 @@ TEST_F(RunTest, MoveWithoutSystemTextForTheFailure) {
     using platform::posix::RealSysCalls;
     platform::posix::SysCalls calls = RealSysCalls();
     calls.open = [](const char* path, int flags, mode_t mode) {
-        if (flags & O_CREAT) {
+        if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
             errno = 9999; // a number the system has no text for
             return -1;
         }
@@ -272,14 +272,104 @@ TEST_F(RunTest, NotEnoughSpaceOnTarget) {
     EXPECT_EQ(code, RunErrorNoSpace);
     EXPECT_EQ(log, Tree{"Not enough space on target drive for file \n" + small.path() + "/big.bin"});
     EXPECT_TRUE(fs::exists(in + "/big.bin"));
+    // The message names the file as it would be called there: its name is
+    // taken, so the next free one.
+    test::WriteFile(small.path() + "/big.bin", "taken");
+    log.clear();
+    EXPECT_EQ(Run(MakeCategory(ActionMove, small.path(), "big.bin")), RunErrorNoSpace);
+    EXPECT_EQ(log, Tree{"Not enough space on target drive for file \n" + small.path() + "/big[1].bin"});
     // An empty file always fits.
     test::FillFileSystem(small.path());
     EXPECT_EQ(Run(MakeCategory(ActionMove, small.path(), "empty.bin")), 0);
 }
 
+// A move within one volume renames and needs no space, however full it is.
+TEST_F(RunTest, RenameOnAFullVolume) {
+    test::Tmpfs volume("size=256k");
+    if (!volume.mounted()) {
+        GTEST_SKIP() << volume.reason();
+    }
+    const std::string folder = volume.path() + "/In";
+    test::MakeTree(folder, {{"big.bin", std::string(128 * 1024, 'x')}});
+    fs::create_directories(volume.path() + "/Sorted");
+    test::FillFileSystem(volume.path());
+    const CCategory move = MakeCategory(ActionMove, volume.path() + "/Sorted", "*.bin");
+    EXPECT_EQ(move.Process(folder, Context()), 0);
+    EXPECT_EQ(log, Tree{"MOVE, OK " + folder + "/big.bin => " + volume.path() + "/Sorted/big.bin"});
+}
+
+// Without overwrite a file that already is where its category puts it is
+// left alone without a line, also when the target names it another way (a
+// link to its folder, a second hard link); the trash never gets it.
+TEST_F(RunTest, AFileAlreadyAtItsTargetIsLeftAlone) {
+    const std::string alias = dir / "Alias";
+    fs::create_directory_symlink(in, alias);
+    const struct {
+        const char* name;
+        int action;
+        int recycleBin;
+        bool hardLink; // else through the folder link
+    } cases[] = {
+        {"copy, folder link", ActionCopy, 0, false},
+        {"copy, hard link", ActionCopy, 0, true},
+        {"move, folder link", ActionMove, 0, false},
+        {"move, hard link", ActionMove, 0, true},
+        {"move to trash, folder link", ActionMove, 1, false},
+        {"move to trash, hard link", ActionMove, 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(out);
+        fs::remove_all(in);
+        test::MakeTree(in, {{"a.txt", "A"}});
+        if (c.hardLink) {
+            fs::create_directories(out);
+            fs::create_hard_link(in + "/a.txt", out + "/a.txt");
+        }
+        options.m_bRecycleBin = c.recycleBin;
+        log.clear();
+        EXPECT_EQ(Run(MakeCategory(c.action, c.hardLink ? out : alias, "*.txt")), 0);
+        EXPECT_EQ(log, Tree{});
+        EXPECT_TRUE(ui.Messages().empty());
+        EXPECT_EQ(test::ListTree(in), Tree{"a.txt=A"});
+        if (c.hardLink) {
+            EXPECT_EQ(test::ListTree(out), Tree{"a.txt=A"});
+            EXPECT_EQ(fs::hard_link_count(in + "/a.txt"), 2u);
+        }
+    }
+}
+
+// A target folder that goes away while the run puts files there is made
+// again for the next file.
+TEST_F(RunTest, ATargetFolderThatGoesAwayIsMadeAgain) {
+    for (const int action : {ActionCopy, ActionMove}) {
+        SCOPED_TRACE(action == ActionCopy ? "copy" : "move");
+        fs::remove_all(out);
+        fs::remove_all(in);
+        test::MakeTree(in, {{"a.txt", "A"}, {"b.txt", "B"}});
+        log.clear();
+        // Once the first file is there, its folder is moved away.
+        ui.OnPoll([this](int) {
+            const std::string folder = out + "/T";
+            if (fs::is_directory(folder) && !fs::is_empty(folder) && !fs::exists(out + "/T-aside")) {
+                fs::rename(folder, out + "/T-aside");
+            }
+        });
+        EXPECT_EQ(Run(MakeCategory(action, out + "/T", "*.txt")), 0);
+        ui.OnPoll(nullptr);
+        EXPECT_EQ(log.size(), 2u);
+        const Tree tree = test::ListTree(out);
+        ASSERT_EQ(tree.size(), 2u);
+        EXPECT_TRUE(tree[0].starts_with("T-aside/")) << tree[0];
+        EXPECT_TRUE(tree[1].starts_with("T/")) << tree[1];
+    }
+}
+
 TEST_F(RunTest, CancelBetweenFiles) {
     test::MakeTree(in, {{"a.txt", "A"}, {"b.txt", "B"}, {"c.txt", "C"}});
-    ui.CancelAtPoll(3); // entry polls: the first file, its rename, the second file
+    // Polls: the three files as they are planned, then the first one's
+    // rename, then the second file as it is about to be moved.
+    ui.CancelAtPoll(5);
     EXPECT_EQ(Run(MakeCategory(ActionMove, out, "*.txt")), RunErrorAborted);
     EXPECT_EQ(ui.Messages().back().text, "Process aborted by user");
     ASSERT_EQ(log.size(), 2u);
@@ -476,13 +566,20 @@ TEST_F(RunTest, APassLeavesAloneWhatItSorted) {
 TEST_F(RunTest, AFileThatAppearsAtTheTargetIsNeverReplaced) {
     using platform::posix::RealSysCalls;
     static std::string intruder;
-    platform::posix::SysCalls calls = RealSysCalls();
-    calls.renameat2 = [](int fromDir, const char* from, int toDir, const char* to, unsigned flags) {
+    static const auto intrude = [](const char* to) {
         if (intruder == to) {
             test::WriteFile(to, "intruder");
             intruder.clear();
         }
+    };
+    platform::posix::SysCalls calls = RealSysCalls();
+    calls.renameat2 = [](int fromDir, const char* from, int toDir, const char* to, unsigned flags) {
+        intrude(to);
         return RealSysCalls().renameat2(fromDir, from, toDir, to, flags);
+    };
+    calls.linkat = [](int fromDir, const char* from, int toDir, const char* to, int flags) {
+        intrude(to);
+        return RealSysCalls().linkat(fromDir, from, toDir, to, flags);
     };
     const platform::posix::ScopedSysCalls fake(calls);
     const struct {

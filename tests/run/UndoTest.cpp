@@ -93,12 +93,13 @@ protected:
         options.m_bRecycleBin = 0;
     }
 
-    ProceedResult Proceed(bool dryRun = false) {
+    ProceedResult Proceed(bool dryRun = false) { return Proceed(ui, dryRun); }
+    ProceedResult Proceed(test::RecordingUi& with, bool dryRun = false) {
         ProceedHooks hooks;
         hooks.quietMessage = [this](const Message& message) { quiet.push_back(message.text); };
         hooks.dryRun = dryRun;
         hooks.planned = [](const PlanEntry&) {};
-        CRunDriver driver(ui, ui, StartProcessAndExit, std::move(hooks));
+        CRunDriver driver(with, with, StartProcessAndExit, std::move(hooks));
         return driver.OnProceed(options);
     }
 
@@ -314,36 +315,130 @@ TEST_F(UndoTest, WhatTheRunDestroyedWithoutTheTrashIsReportedAsNotUndoable) {
 }
 
 TEST_F(UndoTest, ARunStoppedBetweenIntentAndResultIsHandled) {
-    test::MakeTree(in, {{"done.txt", "D"}, {"untouched.txt", "U"}, {"halfway.txt", "H"}});
-    fs::create_directories(in + "/Out");
+    test::MakeTree(in, {{"done.txt", "D"},
+                        {"untouched.txt", "U"},
+                        {"halfway.txt", "H"},
+                        {"numbered.txt", "N"},
+                        {"Out/numbered.txt", "someone else's"},
+                        {"replaced.txt", "R"},
+                        {"copied.txt", "C"}});
     auto journal = OpenJournal();
     const std::int64_t run = journal->BeginRun(options, platform::Now());
-    const auto op = [&](const std::string& name) {
+    const auto op = [&](const std::string& name, int action = ActionMove) {
         PlannedOperation planned;
-        planned.action = ActionMove;
+        planned.action = action;
         planned.source = in + "/" + name;
         planned.target = in + "/Out/" + name;
         return planned;
     };
-    // One move finished, one never began, one happened but was not recorded
-    // as done (killed between the rename and the journal's update).
-    const std::int64_t done = journal->Intent(run, op("done.txt"));
+    // One batch of intents, committed together; the run was killed after the
+    // first result was written. Of the rest, one move never began; one
+    // happened; one took the next numbered name at the rename; one left its
+    // source, and what stands at its target is another file; one copy
+    // happened.
+    const std::int64_t first =
+        journal->Intents(run, {op("done.txt"), op("untouched.txt"), op("halfway.txt"), op("numbered.txt"),
+                               op("replaced.txt"), op("copied.txt", ActionCopy)});
+    ASSERT_GT(first, 0);
     fs::rename(in + "/done.txt", in + "/Out/done.txt");
-    journal->Finish(run, done, true, in + "/Out/done.txt");
-    journal->Intent(run, op("untouched.txt"));
-    journal->Intent(run, op("halfway.txt"));
+    journal->Finish(run, first, true, in + "/Out/done.txt", true);
+    journal->Settle(run);
     fs::rename(in + "/halfway.txt", in + "/Out/halfway.txt");
+    fs::rename(in + "/numbered.txt", in + "/Out/numbered[1].txt");
+    fs::remove(in + "/replaced.txt");
+    test::WriteFile(in + "/Out/replaced.txt", "R");
+    fs::copy_file(in + "/copied.txt", in + "/Out/copied.txt");
     journal.reset();
 
     const UndoReport report = Undo(run);
-    // The finished move comes back; the one that may have happened is left
-    // for the user, never guessed at.
+    // The moves whose file is found by its identity come back; what may have
+    // happened otherwise is left for the user, never guessed at.
     EXPECT_EQ(Lines(report),
-              (std::vector<std::string>{"UNDO MOVE, LEFT " + in + "/Out/halfway.txt => " + in +
-                                            "/halfway.txt (the run stopped during this operation)",
-                                        "UNDO MOVE, OK " + in + "/Out/done.txt => " + in + "/done.txt"}));
+              (std::vector<std::string>{
+                  "UNDO COPY, LEFT " + in + "/Out/copied.txt (the run stopped during this operation)",
+                  "UNDO MOVE, LEFT " + in + "/Out/replaced.txt => " + in +
+                      "/replaced.txt (the run stopped during this operation)",
+                  "UNDO MOVE, OK " + in + "/Out/numbered[1].txt => " + in + "/numbered.txt",
+                  "UNDO MOVE, OK " + in + "/Out/halfway.txt => " + in + "/halfway.txt",
+                  "UNDO MOVE, OK " + in + "/Out/done.txt => " + in + "/done.txt"}));
     EXPECT_EQ(test::ListTree(in),
-              (std::vector<std::string>{"Out/halfway.txt=H", "done.txt=D", "untouched.txt=U"}));
+              (std::vector<std::string>{"Out/copied.txt=C", "Out/numbered.txt=someone else's",
+                                        "Out/replaced.txt=R", "copied.txt=C", "done.txt=D", "halfway.txt=H",
+                                        "numbered.txt=N", "untouched.txt=U"}));
+}
+
+// The states of the last run's file operations, in order, as another
+// program (a history) would read them at that moment.
+std::vector<OpState> States() {
+    auto journal = OpenJournal();
+    const std::vector<JournalRun> runs = journal->Runs(1);
+    std::vector<OpState> states;
+    for (const JournalOperation& op :
+         runs.empty() ? std::vector<JournalOperation>{} : journal->Operations(runs.front().id)) {
+        if (op.action != kJournalFolder) {
+            states.push_back(op.state);
+        }
+    }
+    return states;
+}
+
+// A run journals its operations a few at a time; a cancel in the middle of
+// them leaves no intent behind for what was never started, and undo takes
+// back everything that was done.
+TEST_F(UndoTest, ACancelInTheMiddleOfTheJournaledOperationsLeavesOnlyWhatHappened) {
+    std::map<std::string, std::string> files;
+    for (char c = 'a'; c <= 'j'; ++c) {
+        files[std::string(1, c) + ".txt"] = std::string(3, c);
+    }
+    test::MakeTree(in, files);
+    options.m_aCategories = {MakeCategory("m", ActionMove, "Out", "*.txt")};
+    const Snapshot before = Snap(in);
+    test::RecordingUi cancelling;
+    cancelling.OnPoll([&](int) {
+        if (fs::exists(in + "/Out") && std::distance(fs::directory_iterator(in + "/Out"), {}) >= 4) {
+            cancelling.RequestCancel();
+        }
+    });
+    Proceed(cancelling);
+    const std::vector<OpState> states = States();
+    EXPECT_EQ(states, std::vector<OpState>(4, OpState::Done));
+    EXPECT_EQ(std::distance(fs::directory_iterator(in + "/Out"), {}), 4);
+    const UndoReport report = Undo();
+    EXPECT_TRUE(report.Complete()) << testing::PrintToString(Lines(report));
+    EXPECT_EQ(Snap(in), before);
+}
+
+// Before a question is asked, the results so far are in the journal: the
+// user may close the program instead of answering.
+TEST_F(UndoTest, TheResultsSoFarAreJournaledBeforeAQuestion) {
+    test::MakeTree(in,
+                   {{"a.txt", "A"}, {"b.txt", "B"}, {"c.txt", "C"}, {"d.txt", "D"}, {"Out/c.txt", "old"}});
+    fs::permissions(in + "/Out/c.txt",
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    options.m_bOverwrite = 1;
+    options.m_aCategories = {MakeCategory("c", ActionCopy, "Out", "*.txt")};
+    struct Asking : test::RecordingUi {
+        Answer Ask(const Message& message) override {
+            asked = States();
+            return RecordingUi::Ask(message);
+        }
+        std::vector<OpState> asked;
+    } asking;
+    asking.QueueAnswer(Answer::No);
+    Proceed(asking);
+    ASSERT_EQ(asking.MessageTexts().size(), 1u);
+    // Asked about c.txt: whatever came before it is done, it and the rest
+    // are intents.
+    ASSERT_EQ(asking.asked.size(), 4u);
+    const auto c = std::find(asking.asked.begin(), asking.asked.end(), OpState::Intent);
+    EXPECT_TRUE(std::all_of(asking.asked.begin(), c, [](OpState state) { return state == OpState::Done; }));
+    EXPECT_TRUE(std::all_of(c, asking.asked.end(), [](OpState state) { return state == OpState::Intent; }));
+    // Skipped, it did nothing lasting.
+    std::vector<OpState> after = States();
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, (std::vector<OpState>{OpState::Done, OpState::Done, OpState::Done, OpState::Failed}));
+    EXPECT_EQ(test::ReadFile(in + "/Out/c.txt"), "old");
 }
 
 TEST_F(UndoTest, AnUndoStoppedHalfwayFinishesWhenStartedAgain) {

@@ -168,16 +168,28 @@ mode_t CopiedMode(const struct stat& source, const struct stat& copy) {
     return mode;
 }
 
-// Gives the finished temporary file the source's permission bits and
-// last-write time, then closes it; 0 or errno.
-int FinishTemporary(UniqueFd fd, const struct stat& source, bool flush) {
+// Gives the finished copy the source's permission bits and last-write time
+// and, when asked, flushes it to disk; 0 or errno.
+int FinishCopy(int fd, const struct stat& source, bool flush) {
     const struct timespec times[2] = {source.st_atim, source.st_mtim};
-    struct stat copy {};
-    int error = 0;
-    if (Sys().fstat(fd.get(), &copy) != 0 || Sys().fchmod(fd.get(), CopiedMode(source, copy)) != 0 ||
-        Sys().futimens(fd.get(), times) != 0 || (flush && Sys().fsync(fd.get()) != 0)) {
-        error = errno;
+    mode_t mode = source.st_mode & 07777;
+    // Only the special bits depend on who owns the copy.
+    if ((mode & 07000) != 0) {
+        struct stat copy {};
+        if (Sys().fstat(fd, &copy) != 0) {
+            return errno;
+        }
+        mode = CopiedMode(source, copy);
     }
+    if (Sys().fchmod(fd, mode) != 0 || Sys().futimens(fd, times) != 0 || (flush && Sys().fsync(fd) != 0)) {
+        return errno;
+    }
+    return 0;
+}
+
+// FinishCopy, then closes; 0 or errno.
+int FinishTemporary(UniqueFd fd, const struct stat& source, bool flush) {
+    int error = FinishCopy(fd.get(), source, flush);
     // Network file systems may report a failed write only here.
     if (posix::Close(fd.release()) != 0 && error == 0) {
         error = errno;
@@ -192,26 +204,189 @@ void SyncFolder(const std::string& folder) {
     }
 }
 
+// The source as the copy found it: the entry itself, and the file it leads
+// to when that could be opened.
+struct Source {
+    struct stat entry {};
+    struct stat file {};
+    bool opened = false;
+};
+
+bool SameId(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// EINVAL when the entry at the target is the source itself, also through
+// links (a link put in place of its own file would lead to itself); EISDIR
+// when it is a folder; else 0.
+int CheckTarget(const std::string& target, const Source& source) {
+    struct stat existing {};
+    if (Sys().lstat(target.c_str(), &existing) == 0 && SameId(existing, source.entry)) {
+        return EINVAL;
+    }
+    if (Sys().stat(target.c_str(), &existing) == 0) {
+        if (source.opened && SameId(existing, source.file)) {
+            return EINVAL;
+        }
+        if (S_ISDIR(existing.st_mode)) {
+            return EISDIR;
+        }
+    }
+    return 0;
+}
+
 // How often a copy that may not replace looks for another name when the one
 // it was given is taken at the last moment; each try asks for a fresh name.
 constexpr int kNameRetries = 100;
 
+// Gives a finished copy a name that may not replace anything: give(name)
+// returns 0 or errno, EEXIST when the name is taken. A taken name gives way
+// to the next one the caller offers, unless the source itself holds it: then
+// there is nothing to copy (EINVAL).
+template <typename Give>
+int PublishNoReplace(std::string& target, const Source& source, const CopyOptions& options, Give give) {
+    for (int attempt = 0;; ++attempt) {
+        const int error = give(target);
+        if (error != EEXIST) {
+            return error;
+        }
+        if (CheckTarget(target, source) == EINVAL) {
+            return EINVAL;
+        }
+        if (attempt == kNameRetries || !options.nextName || !options.nextName(target)) {
+            return EEXIST;
+        }
+    }
+}
+
 // Gives the finished temporary file the target's name; 0 or errno. Without
-// replaceExisting the name is taken only while it is free, and a name taken
-// meanwhile is replaced by the next one the caller offers.
-int Publish(const std::string& temp, std::string& target, const CopyOptions& options) {
+// replaceExisting the name is taken only while it is free.
+int Publish(const std::string& temp, std::string& target, const Source& source, const CopyOptions& options) {
     if (options.replaceExisting) {
         return Sys().rename(temp.c_str(), target.c_str()) == 0 ? 0 : errno;
     }
-    for (int attempt = 0;; ++attempt) {
-        if (posix::RenameNoReplace(temp.c_str(), target.c_str()) == 0) {
+    return PublishNoReplace(target, source, options, [&temp](const std::string& name) {
+        return posix::RenameNoReplace(temp.c_str(), name.c_str()) == 0 ? 0 : errno;
+    });
+}
+
+// How a finished unnamed (O_TMPFILE) copy gets its name: linkat on its
+// descriptor (AT_EMPTY_PATH: for the descriptor's opener since Linux 6.10,
+// before only with CAP_DAC_READ_SEARCH), else through its link in
+// /proc/self/fd. Learnt at the first copy (posix::UnnamedLinkWay); with
+// neither, copies go back to named temporary files.
+enum UnnamedLink : int { kLinkEmptyPath, kLinkProcFd, kLinkNone };
+
+// What LinkUnnamed returns when this system cannot name an unnamed file.
+constexpr int kCannotName = -1;
+
+// Gives the unnamed file at fd the name; linkat never replaces, so this is
+// also the no-replace publish. 0, errno, or kCannotName.
+int LinkUnnamed(int fd, const std::string& target) {
+    const int how = posix::UnnamedLinkWay().load(std::memory_order_relaxed);
+    // ENOENT is a refusal, or a target folder that is gone; the proc link
+    // tells the two apart.
+    if (how == kLinkEmptyPath) {
+        if (Sys().linkat(fd, "", AT_FDCWD, target.c_str(), AT_EMPTY_PATH) == 0) {
             return 0;
         }
-        const int error = errno;
-        if (error != EEXIST || attempt == kNameRetries || !options.nextName || !options.nextName(target)) {
-            return error;
+        if (errno != ENOENT) {
+            return errno;
         }
     }
+    const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+    if (Sys().linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        posix::UnnamedLinkWay().store(kLinkProcFd, std::memory_order_relaxed);
+        return 0;
+    }
+    const int error = errno;
+    struct stat st {};
+    if (error == ENOENT && Sys().lstat(proc.c_str(), &st) != 0) {
+        posix::UnnamedLinkWay().store(kLinkNone, std::memory_order_relaxed);
+        return kCannotName;
+    }
+    return error;
+}
+
+// A file system may report a failed write only when a descriptor is closed.
+// Closing a duplicate brings such a failure out while the copy can still
+// vanish unnamed.
+int FlushThroughDuplicate(int fd) {
+    const int duplicate = Sys().dup(fd);
+    if (duplicate < 0) {
+        return errno;
+    }
+    return posix::Close(duplicate) == 0 ? 0 : errno;
+}
+
+bool UnnamedUnsupported(int error) {
+    // EISDIR: a kernel that does not know O_TMPFILE sees O_DIRECTORY only.
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
+
+// A regular file's data to the target through a temporary that takes the
+// target's name when complete.
+int CopyRegular(int in, const Source& source, std::string& target, const CopyProgress& progress,
+                const CopyOptions& options) {
+    const std::uint64_t size = static_cast<std::uint64_t>(source.file.st_size);
+    const std::size_t chunkSize = std::max<std::size_t>(options.chunkSize, 4096);
+    // Without replacing, the copy is written to an unnamed file in the
+    // target's folder: a killed run leaves nothing behind, and linkat both
+    // names it and refuses a taken name. Replacing needs a named one, which
+    // rename can put over the old file.
+    if (!options.replaceExisting && posix::UnnamedLinkWay().load(std::memory_order_relaxed) != kLinkNone) {
+        UniqueFd out(posix::Open(FolderOf(target).c_str(), O_TMPFILE | O_WRONLY, 0600));
+        if (out) {
+            int error = CopyData(in, out.get(), size, progress, chunkSize);
+            if (error == 0) {
+                error = FinishCopy(out.get(), source.file, options.flushToDisk);
+            }
+            if (error == 0) {
+                error = FlushThroughDuplicate(out.get());
+            }
+            if (error == 0) {
+                error = PublishNoReplace(target, source, options, [&out](const std::string& name) {
+                    return LinkUnnamed(out.get(), name);
+                });
+            }
+            // Complete and named, so a failure to close changes nothing; a
+            // copy that failed vanishes with its descriptor.
+            out.reset();
+            if (error != kCannotName) {
+                if (error == 0 && options.flushToDisk) {
+                    SyncFolder(FolderOf(target));
+                }
+                return error;
+            }
+            // Again from the start, under a named temporary file.
+            if (Sys().lseek(in, 0, SEEK_SET) != 0) {
+                return errno;
+            }
+        } else if (!UnnamedUnsupported(errno)) {
+            return errno;
+        }
+    }
+    std::string temp;
+    UniqueFd out = CreateTemporary(target, temp);
+    if (!out) {
+        return errno;
+    }
+    int error = CopyData(in, out.get(), size, progress, chunkSize);
+    if (error == 0) {
+        error = FinishTemporary(std::move(out), source.file, options.flushToDisk);
+    }
+    if (error == 0) {
+        error = Publish(temp, target, source, options);
+    }
+    if (error != 0) {
+        out.reset();
+        Sys().unlink(temp.c_str());
+        return error;
+    }
+    if (options.flushToDisk) {
+        SyncFolder(FolderOf(target));
+    }
+    return 0;
 }
 
 // The names of an absolute path, cleaned as text: no ".", "..", or empty ones.
@@ -277,7 +452,7 @@ std::string RetargetLink(const std::string& text, const std::string& oldFolder,
 }
 
 // A link as a new link beside the target, leading to the same file.
-int CopyLink(const std::string& source, const struct stat& st, std::string& target,
+int CopyLink(const std::string& source, const Source& found, std::string& target,
              const CopyProgress& progress, const CopyOptions& options) {
     if (progress && !progress(0, 0)) {
         return ECANCELED;
@@ -299,9 +474,9 @@ int CopyLink(const std::string& source, const struct stat& st, std::string& targ
         return error;
     }
     // The link's own time, as for files; a file system may not keep it.
-    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    const struct timespec times[2] = {found.entry.st_atim, found.entry.st_mtim};
     Sys().utimensat(AT_FDCWD, temp.c_str(), times, AT_SYMLINK_NOFOLLOW);
-    error = Publish(temp, target, options);
+    error = Publish(temp, target, found, options);
     if (error != 0) {
         Sys().unlink(temp.c_str());
         return error;
@@ -314,64 +489,51 @@ int CopyLink(const std::string& source, const struct stat& st, std::string& targ
 
 int Copy(const std::string& source, std::string& target, const CopyProgress& progress,
          const CopyOptions& options) {
-    struct stat link {};
-    if (Sys().lstat(source.c_str(), &link) != 0) {
-        return errno;
+    Source found;
+    // Non-blocking, so that a named pipe that matched a mask cannot hang the
+    // run. Links are not followed: a link is copied as a link, so only a link
+    // needs a look at the entry itself.
+    UniqueFd in(posix::Open(source.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW));
+    if (in) {
+        if (Sys().fstat(in.get(), &found.file) != 0) {
+            return errno;
+        }
+        found.entry = found.file;
+        found.opened = true;
+    } else {
+        if (errno != ELOOP) {
+            return errno;
+        }
+        if (Sys().lstat(source.c_str(), &found.entry) != 0) {
+            return errno;
+        }
+        if (!S_ISLNK(found.entry.st_mode)) {
+            return ELOOP;
+        }
+        // The file the link leads to, when there is one.
+        in = UniqueFd(posix::Open(source.c_str(), O_RDONLY | O_NONBLOCK));
+        if (in && Sys().fstat(in.get(), &found.file) != 0) {
+            return errno;
+        }
+        found.opened = static_cast<bool>(in);
     }
-    // Non-blocking, so that a named pipe that matched a mask cannot hang the run.
-    UniqueFd in(posix::Open(source.c_str(), O_RDONLY | O_NONBLOCK));
-    struct stat st {};
-    if (in && Sys().fstat(in.get(), &st) != 0) {
-        return errno;
-    }
-    if (!in && !S_ISLNK(link.st_mode)) {
-        return errno;
-    }
-    if (in && S_ISDIR(st.st_mode)) {
+    if (found.opened && S_ISDIR(found.file.st_mode)) {
         return EISDIR;
     }
-    struct stat existing {};
-    if (Sys().lstat(target.c_str(), &existing) == 0 && existing.st_dev == link.st_dev &&
-        existing.st_ino == link.st_ino) {
-        return EINVAL;
-    }
-    if (Sys().stat(target.c_str(), &existing) == 0) {
-        // Also a link's own file: a link put in its place would lead to itself.
-        if (in && existing.st_dev == st.st_dev && existing.st_ino == st.st_ino) {
-            return EINVAL;
-        }
-        if (S_ISDIR(existing.st_mode)) {
-            return EISDIR;
+    // Replacing must not put the copy over the source itself or a folder.
+    // Without replacing a taken name is found when the copy takes its name.
+    if (options.replaceExisting) {
+        if (const int error = CheckTarget(target, found); error != 0) {
+            return error;
         }
     }
-    if (S_ISLNK(link.st_mode)) {
-        return CopyLink(source, link, target, progress, options);
+    if (S_ISLNK(found.entry.st_mode)) {
+        return CopyLink(source, found, target, progress, options);
     }
-    if (!S_ISREG(st.st_mode)) {
+    if (!S_ISREG(found.file.st_mode)) {
         return ENOTSUP;
     }
-    std::string temp;
-    UniqueFd out = CreateTemporary(target, temp);
-    if (!out) {
-        return errno;
-    }
-    int error = CopyData(in.get(), out.get(), static_cast<std::uint64_t>(st.st_size), progress,
-                         std::max<std::size_t>(options.chunkSize, 4096));
-    if (error == 0) {
-        error = FinishTemporary(std::move(out), st, options.flushToDisk);
-    }
-    if (error == 0) {
-        error = Publish(temp, target, options);
-    }
-    if (error != 0) {
-        out.reset();
-        Sys().unlink(temp.c_str());
-        return error;
-    }
-    if (options.flushToDisk) {
-        SyncFolder(FolderOf(target));
-    }
-    return 0;
+    return CopyRegular(in.get(), found, target, progress, options);
 }
 
 } // namespace

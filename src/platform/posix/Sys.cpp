@@ -14,6 +14,10 @@ int RealOpen(const char* path, int flags, mode_t mode) {
     return ::open(path, flags, mode);
 }
 
+int RealDup(int fd) {
+    return ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+}
+
 } // namespace
 
 const SysCalls& RealSysCalls() {
@@ -38,6 +42,8 @@ const SysCalls& RealSysCalls() {
         .readlink = ::readlink,
         .symlink = ::symlink,
         .link = ::link,
+        .linkat = ::linkat,
+        .dup = RealDup,
         .utimensat = ::utimensat,
         .lseek = ::lseek,
         .flock = ::flock,
@@ -50,6 +56,11 @@ const SysCalls& RealSysCalls() {
 SysCalls& Sys() {
     static SysCalls current = RealSysCalls();
     return current;
+}
+
+std::atomic<int>& UnnamedLinkWay() {
+    static std::atomic<int> way{0};
+    return way;
 }
 
 int Open(const char* path, int flags, mode_t mode) {

@@ -5,6 +5,7 @@
 // fail on purpose (a full disk after n bytes, a vanished file) and gets the
 // real ones back when its ScopedSysCalls ends.
 
+#include <atomic>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/types.h>
@@ -34,6 +35,10 @@ struct SysCalls {
     ssize_t (*readlink)(const char* path, char* buffer, size_t size);
     int (*symlink)(const char* target, const char* path);
     int (*link)(const char* from, const char* to);
+    // linkat: gives an unnamed (O_TMPFILE) file its name; never replaces.
+    int (*linkat)(int fromDir, const char* from, int toDir, const char* to, int flags);
+    // A duplicate that is closed on exec (F_DUPFD_CLOEXEC).
+    int (*dup)(int fd);
     int (*utimensat)(int dir, const char* path, const struct timespec times[2], int flags);
     off_t (*lseek)(int fd, off_t offset, int whence);
     int (*flock)(int fd, int operation);
@@ -44,11 +49,22 @@ struct SysCalls {
 SysCalls& Sys();
 const SysCalls& RealSysCalls();
 
+// What a copy has learnt of the calls: how a file opened with O_TMPFILE
+// takes a name here (0 until the first copy tries). Fakes change what
+// works, so swapping the table forgets it.
+std::atomic<int>& UnnamedLinkWay();
+
 // Replaces the table for its lifetime; tests only.
 class ScopedSysCalls {
 public:
-    explicit ScopedSysCalls(const SysCalls& calls) : m_saved(Sys()) { Sys() = calls; }
-    ~ScopedSysCalls() { Sys() = m_saved; }
+    explicit ScopedSysCalls(const SysCalls& calls) : m_saved(Sys()) {
+        Sys() = calls;
+        UnnamedLinkWay() = 0;
+    }
+    ~ScopedSysCalls() {
+        Sys() = m_saved;
+        UnnamedLinkWay() = 0;
+    }
     ScopedSysCalls(const ScopedSysCalls&) = delete;
     ScopedSysCalls& operator=(const ScopedSysCalls&) = delete;
 
