@@ -97,6 +97,11 @@ public slots:
     // Takes the newest run not yet undone back from the journal: shows what
     // a dry undo found, asks, then undoes with the progress window.
     void OnUndoLastRun();
+    // The options and categories to a TOML file, and back from one: every
+    // category of the file is checked as the editor checks it, and only a
+    // sound file replaces them (the previous file kept as sortivo.cfg.bak).
+    void OnExportCategories();
+    void OnImportCategories();
     void OnAbout();
     void OnReadme();
 
