@@ -153,3 +153,31 @@ for n, (text, as_arguments) in enumerate(lines):
 put("version", "current.ver", b"@version=1.2\r\n@appname=Sortivo\r\n@urltoopen=http://example.org/sortivo\r\n@comment=Caf\xe9\r\n")
 put("version", "unix-lines.ver", b"@version=12.34\n@URLtoOpen=https://example.org/x?a=b&c=d\n")
 put("version", "odd.ver", b"junk\n@version=\n@version=65536.99999\n=@url\n@comment\n")
+
+# --- configuration as TOML text -----------------------------------------------
+put("config_text", "starting-config.toml", (root / "resources" / "starting-config.toml").read_bytes())
+put("config_text", "everything.toml", b"""[options]
+subfolders = true
+date_format = 'MM-DD-YYYY'
+log_limit_kb = -5
+connection = 'proxy'
+proxy_password = "s\\u00e9cret"
+update_interval_days = 365
+
+[[category]]
+name = "Fotos \\u00fc"
+enabled = false
+action = 'copy'
+target = '/x/%yyyy%'
+filter = 'regex'
+wildcards = '  *.a   *.b '
+regex = ['^IMG_\\d+$', '(a|b)+']
+icon = 15
+extra = 'x'
+
+[[category]]
+action = 'delete'
+wildcards = ['*.tmp']
+""")
+put("config_text", "bad-regex.toml", b"[[category]]\naction = 'delete'\nregex = ['[b']\n")
+put("config_text", "empty-list.toml", b"category = []\n")
