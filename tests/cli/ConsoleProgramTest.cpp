@@ -16,6 +16,7 @@
 
 #include "Version.h"
 #include "cli/Console.h"
+#include "cli/ConsoleUi.h"
 #include "config/ConfigText.h"
 #include "config/Options.h"
 #include "engine/ActivityLog.h"
@@ -552,6 +553,30 @@ TEST_F(ConsoleProgramTest, InterruptCancelsTheRun) {
     EXPECT_LT(std::distance(fs::directory_iterator(dir / "Out"), {}), kFiles);
     const std::string log = test::ReadFile(GetLogPath());
     EXPECT_NE(log.find("Process aborted by user\r\n\r\n*** Session finished at "), std::string::npos);
+}
+
+// A second Ctrl-C while the first is being honoured ends the program at
+// once; the first alone only asks the run to stop.
+TEST(ConsoleInterruptTest, SecondRequestEndsAtOnce) {
+    for (const bool second : {false, true}) {
+        SCOPED_TRACE(second);
+        const pid_t child = fork();
+        if (child == 0) {
+            cli::InstallCancelHandler();
+            raise(SIGINT);
+            if (!cli::TakeInterrupt()) {
+                _exit(10);
+            }
+            if (second) {
+                raise(SIGINT);
+            }
+            _exit(0); // reached only when the program goes on
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), second ? cli::ExitCancelled : 0);
+    }
 }
 
 TEST_F(ConsoleProgramTest, HistoryAndUndoOfARun) {
