@@ -382,6 +382,11 @@ std::optional<ConfigTextError> ExportConfigText(const COptions& options, bool wi
         out.Line("# Sortivo options and categories. sortivo-cli --import FILE reads this file back;");
         out.Line("# see sortivo-cli(1) for every key.");
         out.Line("");
+        if (options.m_aCategories.empty()) {
+            // A key of the document itself, so before the first table.
+            out.Line("category = []");
+            out.Line("");
+        }
         out.Line("[options]");
         out.Bool("subfolders", options.m_bSubfolders);
         out.Bool("keep_structure", options.m_bKeepStructure);
@@ -400,10 +405,6 @@ std::optional<ConfigTextError> ExportConfigText(const COptions& options, bool wi
         }
         out.Bool("update_check", options.m_bScheduleUpdates);
         out.Int("update_interval_days", options.m_nUpdateIntervalDays);
-        if (options.m_aCategories.empty()) {
-            out.Line("");
-            out.Line("category = []");
-        }
         for (std::size_t i = 0; i < options.m_aCategories.size(); ++i) {
             try {
                 WriteCategory(out, options.m_aCategories[i]);

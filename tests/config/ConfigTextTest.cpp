@@ -80,8 +80,10 @@ TEST_F(ConfigTextTest, ExportThenImportGivesTheSameFile) {
     shipped.m_strConfigPath = starting;
     ASSERT_EQ(shipped.Load(), LoadStatus::Loaded);
     const COptions everything = EverythingSet(config);
-    for (COptions original : {shipped, everything}) {
-        SCOPED_TRACE(original.m_aCategories.front().m_strName);
+    COptions none = everything;
+    none.m_aCategories.clear();
+    for (COptions original : {shipped, everything, none}) {
+        SCOPED_TRACE(original.m_aCategories.size());
         original.m_strConfigPath = config;
         ASSERT_EQ(original.Save(), SaveStatus::Saved);
         const std::string bytes = ReadFile(config);
