@@ -173,3 +173,31 @@ with tempfile.TemporaryDirectory() as media:
             put("audio", path.name, bytes([audio_formats[path.suffix]]) + path.read_bytes())
         elif path.suffix in photo_formats:
             put("photo", path.name, bytes([photo_formats[path.suffix]]) + path.read_bytes())
+
+# --- configuration as TOML text -----------------------------------------------
+put("config_text", "starting-config.toml", (root / "resources" / "starting-config.toml").read_bytes())
+put("config_text", "everything.toml", b"""[options]
+subfolders = true
+date_format = 'MM-DD-YYYY'
+log_limit_kb = -5
+connection = 'proxy'
+proxy_password = "s\\u00e9cret"
+update_interval_days = 365
+
+[[category]]
+name = "Fotos \\u00fc"
+enabled = false
+action = 'copy'
+target = '/x/%yyyy%'
+filter = 'regex'
+wildcards = '  *.a   *.b '
+regex = ['^IMG_\\d+$', '(a|b)+']
+icon = 15
+extra = 'x'
+
+[[category]]
+action = 'delete'
+wildcards = ['*.tmp']
+""")
+put("config_text", "bad-regex.toml", b"[[category]]\naction = 'delete'\nregex = ['[b']\n")
+put("config_text", "empty-list.toml", b"category = []\n")

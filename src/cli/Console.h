@@ -16,6 +16,9 @@ enum ExitStatus : int {
     ExitCancelled = 3, // cancelled (Ctrl-C, or the confirmation declined)
 };
 
+// The text of --help.
+[[nodiscard]] std::string ConsoleUsage();
+
 // Runs the program on its arguments (without the program name).
 [[nodiscard]] int RunConsole(std::span<const std::string> arguments);
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "cli/Console.h"
 #include "platform/StringTable.h"
 #include "platform/Text.h"
 
@@ -15,8 +16,17 @@ namespace svo::cli {
 namespace {
 
 volatile std::sig_atomic_t g_interrupted = 0;
+// Set once a request was taken: the run is ending as a cancelled run.
+volatile std::sig_atomic_t g_honouring = 0;
 
 extern "C" void OnInterrupt(int) {
+    if (g_interrupted || g_honouring) {
+        // A second request while the first is honoured: end at once. Every
+        // file operation survives an abrupt end, as it survives a kill.
+        static constexpr char kNote[] = "\nsortivo-cli: stopped at once\n";
+        (void)!write(2, kNote, sizeof kNote - 1);
+        _exit(ExitCancelled);
+    }
     g_interrupted = 1;
 }
 
@@ -92,6 +102,7 @@ bool TakeInterrupt() {
         return false;
     }
     g_interrupted = 0;
+    g_honouring = 1;
     return true;
 }
 

@@ -27,7 +27,9 @@ struct ConsoleStreams {
 [[nodiscard]] ConsoleStreams StandardStreams();
 
 // Ctrl-C (and a termination request) asks the run to cancel instead of
-// killing the program, so the log gets its footer. Installed once.
+// killing the program, so the log gets its footer. A second one while the
+// first is pending or honoured ends the program at once (status 3).
+// Installed once.
 void InstallCancelHandler();
 // Reports a request since the previous call, once.
 [[nodiscard]] bool TakeInterrupt();

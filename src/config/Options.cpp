@@ -166,7 +166,15 @@ LoadStatus COptions::ResolveConfigLocation() {
 }
 
 ConfigLoadResult COptions::LoadUserConfig(ConfigUse use) {
-    const std::string source = ChooseConfigFile();
+    return LoadFrom(ChooseConfigFile(), use);
+}
+
+ConfigLoadResult COptions::LoadConfigFile(const std::string& path, ConfigUse use) {
+    m_strConfigPath = path;
+    return LoadFrom(path, use);
+}
+
+ConfigLoadResult COptions::LoadFrom(const std::string& source, ConfigUse use) {
     ConfigLoadResult result;
     int error = 0;
     // The bytes that were parsed are the ones kept: the file may change

@@ -66,6 +66,10 @@ public:
     // starting copy needs nothing kept: saves go to the user's path. For
     // ReadOnly use nothing is written and a damaged file gives maySave false.
     [[nodiscard]] ConfigLoadResult LoadUserConfig(ConfigUse use);
+    // The same policy for a file the user names in place of their own
+    // (sortivo-cli --config): it is read, and saved to, at that path. A
+    // missing file is no error (NoFile).
+    [[nodiscard]] ConfigLoadResult LoadConfigFile(const std::string& path, ConfigUse use);
 
     // Formats the local date of a calendar time by m_nDateFormat; an unknown
     // format leaves the text unchanged, a failed conversion makes it empty.
@@ -76,6 +80,8 @@ public:
     std::int32_t m_nVersion = 5;
     std::string m_strConfigPath = "sortivo.cfg";
     std::string m_strProgramFolder;
+    // Where a run writes the activity log; empty: GetLogPath(). Not stored.
+    std::string m_strLogPath;
     std::string m_strSourceFolder;
     std::int32_t m_bSubfolders = 0;
     std::int32_t m_bKeepStructure = 0;
@@ -102,6 +108,8 @@ public:
 private:
     // Makes the user's path the one to save to; returns the file to read.
     std::string ChooseConfigFile();
+    // Loads source, to be saved to m_strConfigPath, by the policy above.
+    ConfigLoadResult LoadFrom(const std::string& source, ConfigUse use);
     LoadStatus LoadBytes(const std::string& data);
 };
 

@@ -89,7 +89,8 @@ std::string DeleteFailed(std::string_view source, std::string_view reason) {
 } // namespace logline
 
 bool CActivityLog::OpenForRun(COptions& options, std::int64_t now) {
-    if (!options.m_bLogging || !Open(GetLogPath(), options.m_nLogLimitKB)) {
+    const std::string path = options.m_strLogPath.empty() ? GetLogPath() : options.m_strLogPath;
+    if (!options.m_bLogging || !Open(path, options.m_nLogLimitKB)) {
         return false;
     }
     WriteHeader(now);

@@ -60,8 +60,9 @@ public:
     CActivityLog(const CActivityLog&) = delete;
     CActivityLog& operator=(const CActivityLog&) = delete;
 
-    // For a run: when logging is on, opens GetLogPath() (after a limit below
-    // 1 was replaced by 500 in the options) and writes the header. False
+    // For a run: when logging is on, opens the options' m_strLogPath, or
+    // GetLogPath() when that is empty (after a limit below 1 was replaced
+    // by 500 in the options), and writes the header. False
     // when logging is off or the file cannot be opened: the run goes on
     // without a log and nothing is shown.
     bool OpenForRun(COptions& options, std::int64_t now);

@@ -7,6 +7,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +19,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "config/ConfigText.h"
 #include "engine/ActivityLog.h"
 #include "engine/Driver.h"
 #include "engine/Journal.h"
@@ -169,12 +173,20 @@ CSortivoDlg::CSortivoDlg(int startMode, QWidget* parent)
     // Ctrl+Z alone belongs to the folder field's own undo.
     undo->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Z));
     undo->setToolTip(tr("Take the newest run back, after showing what that would do"));
+    auto* exportCategories = new QAction(tr("E&xport categories..."), this);
+    exportCategories->setObjectName(QStringLiteral("exportCategories"));
+    auto* importCategories = new QAction(tr("&Import categories..."), this);
+    importCategories->setObjectName(QStringLiteral("importCategories"));
     auto* about = new QAction(QStringLiteral("&About Sortivo..."), this);
     setContextMenuPolicy(Qt::ActionsContextMenu);
     addAction(undo);
+    addAction(exportCategories);
+    addAction(importCategories);
     addAction(about);
 
     connect(undo, &QAction::triggered, this, &CSortivoDlg::OnUndoLastRun);
+    connect(exportCategories, &QAction::triggered, this, &CSortivoDlg::OnExportCategories);
+    connect(importCategories, &QAction::triggered, this, &CSortivoDlg::OnImportCategories);
     connect(about, &QAction::triggered, this, &CSortivoDlg::OnAbout);
     connect(close, &QPushButton::clicked, this, &CSortivoDlg::reject);
     connect(browse, &QPushButton::clicked, this, &CSortivoDlg::OnBrowse);
@@ -524,6 +536,52 @@ void CSortivoDlg::OfferUndo(std::optional<std::int64_t> runId) {
     }
     CMessageBox::Show(this, {DescribeUndoResult(report), Buttons::Ok,
                              report.Complete() ? Icon::Information : Icon::Warning});
+}
+
+namespace {
+
+const QString kTomlFilter = QStringLiteral("TOML files (*.toml);;All files (*)");
+
+} // namespace
+
+void CSortivoDlg::OnExportCategories() {
+    UpdateData(true);
+    const QString file =
+        QFileDialog::getSaveFileName(this, tr("Export categories"), QDir::homePath(), kTomlFilter);
+    if (file.isEmpty()) {
+        return;
+    }
+    // Never the proxy password: the file is meant to be shared.
+    if (const auto refused = ExportConfigFile(FromQt(file), m_options, false)) {
+        CMessageBox::Show(this, {refused->Text(), Buttons::Ok, Icon::Warning});
+    }
+}
+
+void CSortivoDlg::OnImportCategories() {
+    UpdateData(true);
+    const QString file =
+        QFileDialog::getOpenFileName(this, tr("Import categories"), QDir::homePath(), kTomlFilter);
+    if (file.isEmpty()) {
+        return;
+    }
+    const bool hadFile = QFileInfo::exists(ToQt(m_options.m_strConfigPath));
+    if (const auto refused = ImportConfigFile(FromQt(file), m_options)) {
+        CMessageBox::Show(this, {refused->Text(), Buttons::Ok, Icon::Warning});
+        return;
+    }
+    // The file now holds a sound configuration (a damaged one was kept as
+    // the .bak), so closing may save again.
+    m_bMaySave = true;
+    m_pList->clearSelection();
+    m_pModel->SetItemCount();
+    UpdateData(false);
+    ApplyEnableRules();
+    UpdateListButtons();
+    std::string text = std::to_string(m_options.m_aCategories.size()) + " categories imported.";
+    if (hadFile) {
+        text += " The previous configuration is kept as " + m_options.m_strConfigPath + kBackupSuffix + ".";
+    }
+    CMessageBox::Show(this, {text, Buttons::Ok, Icon::Information});
 }
 
 void CSortivoDlg::OnHyperlinkClick(int controlId) {

@@ -100,6 +100,11 @@ public slots:
     // Shows the steps that would take the run (the newest not yet undone when
     // none is named) back, asks, and undoes it with the progress window.
     void OfferUndo(std::optional<std::int64_t> runId);
+    // The options and categories to a TOML file, and back from one: every
+    // category of the file is checked as the editor checks it, and only a
+    // sound file replaces them (the previous file kept as sortivo.cfg.bak).
+    void OnExportCategories();
+    void OnImportCategories();
     void OnAbout();
     void OnReadme();
 

@@ -14,6 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include "Version.h"
+#include "cli/Console.h"
+#include "cli/ConsoleUi.h"
+#include "config/ConfigText.h"
 #include "config/Options.h"
 #include "engine/ActivityLog.h"
 #include "engine/Journal.h"
@@ -173,35 +177,87 @@ TEST_F(ConsoleProgramTest, ProcessAndExitTidiesTheFolder) {
     EXPECT_EQ(saved.m_aCategories.size(), 3u);
 }
 
+// Command lines with their statuses and outputs: help and version on
+// standard output, every usage error as one line and a hint on standard
+// error, with nothing on standard output.
 TEST_F(ConsoleProgramTest, ExitStatusAndMessages) {
     SaveConfig({MakeCategory("Texts", ActionMove, dir / "Out", "*.txt")});
     test::MakeTree(in, {{"a.txt", "A"}});
+    fs::create_directories(dir / "Empty");
+    test::WriteFile(dir / "file", "x");
+    const std::string usage = cli::ConsoleUsage();
+    const std::string hint = "\nTry 'sortivo-cli --help' for more information.\n";
     struct Case {
         std::vector<std::string> arguments;
         int status;
-        std::string err; // the start of standard error
-        std::string out; // the start of standard output
+        std::string err; // all of standard error, or its start when out is checked as a start
+        std::string out; // all of standard output
     };
     const Case cases[] = {
-        {{}, 0, "", "Usage: sortivo-cli SWITCH FOLDER\n-PDM\t\t"},
-        {{"--version"}, 0, "", "sortivo-cli 1."},
-        {{"--help"}, 0, "", "Usage: sortivo-cli"},
-        {{"/pdq"}, 2, "sortivo-cli: nothing to do", "Usage: sortivo-cli"},
-        {{"/xyz", in}, 2, "XYZ is not a valid switch\n\n-PDM\t\tStarts with given folder", "Usage:"},
-        {{in, "/pdq"}, 2, "PDQ requires an argument\n", "Usage:"},
-        {{"/pdq", dir / "missing"}, 2, "sortivo-cli: nothing to do", "Usage:"},
+        {{"--help"}, 0, "", usage},
+        {{"-h"}, 0, "", usage},
+        {{"/pdq", in, "--help"}, 0, "", usage},
+        {{"--version"}, 0, "", std::string("sortivo-cli ") + kVersionText + "\n"},
+        {{"--frobnicate"}, 2, "sortivo-cli: unrecognized option '--frobnicate'" + hint, ""},
+        {{"--import"}, 2, "sortivo-cli: option '--import' requires a file" + hint, ""},
+        {{"--config="}, 2, "sortivo-cli: option '--config' requires a file" + hint, ""},
+        {{"--format=xml"},
+         2,
+         "sortivo-cli: unknown format in --format=xml: use --format=text or --format=jsonl" + hint,
+         ""},
+        {{"--export", "--import", "x"},
+         2,
+         "sortivo-cli: --history, --undo, --export and --import are used one at a time" + hint,
+         ""},
+        {{"--history", "/pdq", in}, 2, "sortivo-cli: unexpected argument '/pdq'" + hint, ""},
+        {{"--with-password"}, 2, "sortivo-cli: --with-password goes with --export" + hint, ""},
+        {{"--dry-run"}, 2, "sortivo-cli: --dry-run needs a start switch and a folder" + hint, ""},
+        {{"/pdq"}, 2, "sortivo-cli: PDQ requires an argument" + hint, ""},
+        {{in}, 2, "sortivo-cli: give a switch (/pdq, /pdm or /pd) and a folder" + hint, ""},
+        {{"/xyz", in}, 2, "sortivo-cli: XYZ is not a valid switch" + hint, ""},
+        {{in, "/pdq"}, 2, "sortivo-cli: PDQ requires an argument" + hint, ""},
+        {{"/pdq", "/pdm"}, 2, "sortivo-cli: PDQ requires an argument" + hint, ""},
+        {{"/pdq", in, in}, 2, "sortivo-cli: too many arguments: give one switch and one folder" + hint, ""},
+        {{"/pdq", dir / "missing"},
+         2,
+         "sortivo-cli: the folder " + (dir / "missing") + " does not exist" + hint,
+         ""},
+        {{"/pdq", "/no-such-folder"}, 2, "sortivo-cli: the folder /no-such-folder does not exist" + hint, ""},
+        {{"-pdq=" + (dir / "gone")},
+         2,
+         "sortivo-cli: the folder " + (dir / "gone") + " does not exist" + hint,
+         ""},
+        {{"/pdq", "--", "-odd"}, 2, "sortivo-cli: the folder ./-odd does not exist" + hint, ""},
         {{"/pdq", dir / "file"}, 2, "Proceed folder either not exists or unaccessible\n", ""},
-        {{"/pd", in}, 0, "", "Folder to proceed: " + in + "\n"},
+        {{"/pdq", dir / "Empty"},
+         0,
+         "Total result: Rearrangement process complete successfuly\nsortivo-cli: nothing to do: no file in " +
+             (dir / "Empty") + " matched an enabled category\nsortivo-cli: 0 copied",
+         ""},
+        {{"/pd", in},
+         0,
+         "",
+         "Folder to proceed: " + in +
+             "\nProceed subfolders: off, keep subfolders structure: off, overwrite: off, "
+             "recycle bin: off, logging: on\nCategories:\n  [x] Texts\n      Move files  to "
+             "category folder: " +
+             (dir / "Out") + "\n      masks: *.txt\n"},
         {{"/pdm", in}, 3, "Start the process? -> No (no terminal to ask)\n", ""},
     };
-    test::WriteFile(dir / "file", "x");
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.arguments));
         const Outcome outcome = RunProgram(c.arguments);
         EXPECT_EQ(outcome.status, c.status);
         EXPECT_TRUE(outcome.err.starts_with(c.err)) << outcome.err;
-        EXPECT_TRUE(outcome.out.starts_with(c.out)) << outcome.out;
+        if (c.status == 2 && c.err.ends_with(hint)) {
+            EXPECT_EQ(outcome.err, c.err);
+        }
+        EXPECT_EQ(outcome.out, c.out);
     }
+    // Without arguments: the usage, the configured folder and every category.
+    const Outcome bare = RunProgram({});
+    EXPECT_EQ(bare.status, 0);
+    EXPECT_TRUE(bare.out.starts_with(usage + "\nFolder to proceed: ")) << bare.out;
     // Nothing of that moved anything.
     EXPECT_EQ(test::ListTree(in), std::vector<std::string>{"a.txt=A"});
 }
@@ -304,6 +360,124 @@ TEST_F(ConsoleProgramTest, StartingConfigurationForANewUser) {
     EXPECT_TRUE(fs::exists(GetLogPath()));
 }
 
+// The TOML form through the program: a new user exports the starting
+// configuration and imports it back to the same bytes; an edited file
+// replaces the categories and keeps the previous file as .bak.
+TEST_F(ConsoleProgramTest, ExportAndImport) {
+    const std::string shipped = test::ReadFile(std::string(SORTIVO_BIN_DIR) + "/sortivo.cfg");
+    const Outcome exported = RunProgram({"--export"});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    EXPECT_EQ(exported.err, "");
+    EXPECT_NE(exported.out.find("\n[[category]]\nname = 'Pictures'\n"), std::string::npos) << exported.out;
+    EXPECT_FALSE(fs::exists(UserConfig())); // export saves nothing
+    test::WriteFile(dir / "start.toml", exported.out);
+    const Outcome imported = RunProgram({"--import", dir / "start.toml"});
+    EXPECT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(test::ReadFile(UserConfig()), shipped);
+    EXPECT_FALSE(fs::exists(UserConfig() + ".bak")); // there was no file of the user's to keep
+
+    // Exported to a file, the same text.
+    ASSERT_EQ(RunProgram({"--export", dir / "again.toml"}).status, 0);
+    EXPECT_EQ(test::ReadFile(dir / "again.toml"), exported.out);
+
+    test::WriteFile(dir / "mine.toml", "[options]\nlogging = false\n\n[[category]]\nname = 'Texts'\n"
+                                       "action = 'move'\ntarget = 'Sorted/Texts'\nwildcards = ['*.txt']\n");
+    const Outcome replaced = RunProgram({"--import=" + (dir / "mine.toml")});
+    EXPECT_EQ(replaced.status, 0) << replaced.err;
+    EXPECT_EQ(replaced.err, "sortivo-cli: 1 categories imported into " + UserConfig() +
+                                "; the previous one is kept as " + UserConfig() + ".bak\n");
+    EXPECT_EQ(test::ReadFile(UserConfig() + ".bak"), shipped);
+    const COptions saved = LoadConfig();
+    ASSERT_EQ(saved.m_aCategories.size(), 1u);
+    EXPECT_EQ(saved.m_aCategories[0].m_strTargetFolder, "Sorted/Texts");
+    EXPECT_EQ(saved.m_bLogging, 0);
+
+    // A file that fails a check names the line and changes nothing.
+    fs::remove(UserConfig() + ".bak");
+    const std::string before = test::ReadFile(UserConfig());
+    test::WriteFile(dir / "bad.toml", "[[category]]\nname = 'A'\naction = 'copy'\ntarget = 'T'\n"
+                                      "filter = 'regex'\nregex = ['ok', '(unclosed']\n");
+    const Outcome refused = RunProgram({"--import", dir / "bad.toml"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err,
+              "sortivo-cli: " + (dir / "bad.toml") + ":6: Regular expression (unclosed is incorrect\n");
+    EXPECT_EQ(test::ReadFile(UserConfig()), before);
+    EXPECT_FALSE(fs::exists(UserConfig() + ".bak"));
+}
+
+// --config runs with another configuration, TOML or binary, and leaves the
+// user's configuration folder exactly as it was; the log goes beside the
+// named file.
+TEST_F(ConsoleProgramTest, ConfigFileLeavesTheUsersAlone) {
+    SaveConfig({MakeCategory("Mine", ActionMove, "Mine", "*")});
+    const std::string userFolder = GetUserDataFolder(false);
+    const std::vector<std::string> userFiles = test::ListTree(userFolder);
+    const std::string other = dir / "other";
+    fs::create_directories(other);
+    test::WriteFile(other + "/rules.toml", "[options]\nlogging = true\n[[category]]\nname = 'Texts'\n"
+                                           "action = 'move'\ntarget = 'Texts'\nwildcards = ['*.txt']\n");
+    COptions binary;
+    binary.m_strConfigPath = other + "/rules.cfg";
+    binary.m_bLogging = 1;
+    binary.m_aCategories = {MakeCategory("Pictures", ActionMove, "Pictures", "*.jpg")};
+    ASSERT_EQ(binary.Save(), SaveStatus::Saved);
+    const std::string rules = test::ReadFile(other + "/rules.toml");
+
+    const struct {
+        std::string file;
+        std::string moved;
+    } cases[] = {{other + "/rules.toml", "Texts/a.txt=A"}, {other + "/rules.cfg", "Pictures/b.jpg=B"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        fs::remove_all(in);
+        test::MakeTree(in, {{"a.txt", "A"}, {"b.jpg", "B"}});
+        const Outcome outcome = RunProgram({"--config", c.file, "/pdq", in});
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        const std::vector<std::string> tree = test::ListTree(in);
+        EXPECT_NE(std::find(tree.begin(), tree.end(), c.moved), tree.end()) << testing::PrintToString(tree);
+        EXPECT_EQ(test::ListTree(userFolder), userFiles);
+        EXPECT_NE(test::ReadFile(other + "/sortivo.log").find("MOVE, OK " + in), std::string::npos);
+        const Outcome listed = RunProgram({"--config=" + c.file, "/pd", in});
+        EXPECT_EQ(listed.status, 0) << listed.err;
+        EXPECT_NE(listed.out.find(c.moved.substr(0, c.moved.find('/'))), std::string::npos) << listed.out;
+        EXPECT_EQ(test::ListTree(userFolder), userFiles);
+    }
+    // The text file is never written; the binary one is saved like the user's.
+    EXPECT_EQ(test::ReadFile(other + "/rules.toml"), rules);
+    COptions saved;
+    saved.m_strConfigPath = other + "/rules.cfg";
+    ASSERT_EQ(saved.Load(), LoadStatus::Loaded);
+    EXPECT_EQ(saved.m_strSourceFolder, in);
+
+    // Export converts either form; import into a named binary file.
+    const Outcome toText = RunProgram({"--config", other + "/rules.cfg", "--export"});
+    EXPECT_EQ(toText.status, 0) << toText.err;
+    EXPECT_NE(toText.out.find("name = 'Pictures'"), std::string::npos);
+    const Outcome intoNew = RunProgram({"--config", other + "/new.cfg", "--import", other + "/rules.toml"});
+    EXPECT_EQ(intoNew.status, 0) << intoNew.err;
+    COptions fresh;
+    fresh.m_strConfigPath = other + "/new.cfg";
+    ASSERT_EQ(fresh.Load(), LoadStatus::Loaded);
+    ASSERT_EQ(fresh.m_aCategories.size(), 1u);
+    EXPECT_EQ(fresh.m_aCategories[0].m_strName, "Texts");
+    const struct {
+        std::vector<std::string> arguments;
+        std::string err;
+    } refused[] = {
+        {{"--config", other + "/rules.toml", "--import", other + "/rules.toml"},
+         "sortivo-cli: --import writes a binary configuration, and " + other + "/rules.toml is TOML text"},
+        {{"--config", other + "/missing.toml", "/pd", in},
+         "sortivo-cli: " + other + "/missing.toml: No such file or directory"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        const Outcome outcome = RunProgram(c.arguments);
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_EQ(outcome.err, c.err + "\nTry 'sortivo-cli --help' for more information.\n");
+    }
+    EXPECT_EQ(test::ListTree(userFolder), userFiles);
+}
+
 // A configuration that cannot be read whole is never cut down to what could
 // be read: the starts that only print leave it alone, a run keeps the whole
 // file aside before it saves.
@@ -379,6 +553,30 @@ TEST_F(ConsoleProgramTest, InterruptCancelsTheRun) {
     EXPECT_LT(std::distance(fs::directory_iterator(dir / "Out"), {}), kFiles);
     const std::string log = test::ReadFile(GetLogPath());
     EXPECT_NE(log.find("Process aborted by user\r\n\r\n*** Session finished at "), std::string::npos);
+}
+
+// A second Ctrl-C while the first is being honoured ends the program at
+// once; the first alone only asks the run to stop.
+TEST(ConsoleInterruptTest, SecondRequestEndsAtOnce) {
+    for (const bool second : {false, true}) {
+        SCOPED_TRACE(second);
+        const pid_t child = fork();
+        if (child == 0) {
+            cli::InstallCancelHandler();
+            raise(SIGINT);
+            if (!cli::TakeInterrupt()) {
+                _exit(10);
+            }
+            if (second) {
+                raise(SIGINT);
+            }
+            _exit(0); // reached only when the program goes on
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), second ? cli::ExitCancelled : 0);
+    }
 }
 
 TEST_F(ConsoleProgramTest, HistoryAndUndoOfARun) {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Version.h"
 #include "app/CommandLine.h"
 #include "app/StartMode.h"
 #include "cli/Console.h"
@@ -93,6 +94,27 @@ TEST(DocumentationTest, ConsoleExitStatuses) {
         expected.insert(".B " + std::to_string(status) + "\n");
     }
     EXPECT_EQ(listed, expected);
+}
+
+// The console's man page and its --help name the same long options, and
+// both manual pages carry the program's version.
+TEST(DocumentationTest, ConsoleManPageAgreesWithHelp) {
+    const std::string page = Text("man/sortivo-cli.1");
+    std::string unescaped;
+    for (std::size_t i = 0; i < page.size(); ++i) {
+        if (page.compare(i, 2, "\\-") == 0) {
+            continue; // roff's "\-" is a plain hyphen
+        }
+        unescaped += page[i];
+    }
+    const std::regex option("--[a-z][a-z-]*");
+    const std::set<std::string> inHelp = Matches(cli::ConsoleUsage(), option);
+    EXPECT_TRUE(inHelp.contains("--export")) << testing::PrintToString(inHelp);
+    EXPECT_EQ(Matches(unescaped, option), inHelp);
+    for (const char* document : {"man/sortivo.1", "man/sortivo-cli.1"}) {
+        EXPECT_NE(Text(document).find("\"Sortivo " + std::string(kVersionText) + "\""), std::string::npos)
+            << document;
+    }
 }
 
 } // namespace

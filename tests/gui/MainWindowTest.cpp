@@ -23,6 +23,7 @@
 
 #include "GuiHelpers.h"
 #include "Version.h"
+#include "config/ConfigText.h"
 #include "platform/StringTable.h"
 #include "platform/posix/Sys.h"
 #include "ui/AboutDlg.h"
@@ -597,7 +598,8 @@ private slots:
         for (const QAction* action : window.dialog->actions()) {
             items << action->text();
         }
-        QCOMPARE(items, (QStringList{"&Undo last run...", "&About Sortivo..."}));
+        QCOMPARE(items, (QStringList{"&Undo last run...", "E&xport categories...", "&Import categories...",
+                                     "&About Sortivo..."}));
         auto again = test::HandleNextDialog([](QWidget* modal) {
             QVERIFY(qobject_cast<CAboutDlg*>(modal) != nullptr);
             qobject_cast<QDialog*>(modal)->accept();
@@ -620,6 +622,88 @@ private slots:
         QVERIFY(*handled);
         QCOMPARE(window.Control<CHistoryCombo>(CSortivoDlg::IdFolder)->currentText(), chosen.path());
         QCOMPARE(ToQt(window.dialog->Options().m_strSourceFolder), chosen.path());
+    }
+
+    // Chooses the file in the next file dialog and accepts it.
+    static std::shared_ptr<bool> ChooseFile(const QString& path, const QString& title) {
+        return test::HandleNextDialog([path, title](QWidget* modal) {
+            auto* picker = qobject_cast<QFileDialog*>(modal);
+            QVERIFY(picker != nullptr);
+            QCOMPARE(picker->windowTitle(), title);
+            // Typed as a user does: the dialog lists folders in the
+            // background, and a selection made in code may be replaced.
+            auto* name = picker->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name != nullptr);
+            name->setText(path);
+            QMetaObject::invokeMethod(picker, "accept");
+            if (picker->isVisible()) {
+                picker->reject(); // never leave the test waiting on it
+                QFAIL("the file dialog did not take the file");
+            }
+        });
+    }
+
+    static QAction* MenuItem(const Window& window, const char* name) {
+        return window.dialog->findChild<QAction*>(QString::fromLatin1(name));
+    }
+
+    // Export writes the list as TOML; import checks a file like the editor
+    // and only a sound one replaces the list, keeping the old file.
+    void exportAndImportCategories() {
+        // Every file is there before a file dialog lists the folder.
+        QTemporaryDir files;
+        const auto write = [&files](const char* name, const char* text) {
+            QFile file(files.filePath(QString::fromLatin1(name)));
+            if (!file.open(QIODevice::WriteOnly) || file.write(text) < 0) {
+                qWarning("fixture not written");
+            }
+            return file.fileName();
+        };
+        const QString bad =
+            write("bad.toml", "[[category]]\nname = 'X'\naction = 'copy'\nwildcards = ['*']\n");
+        const QString good =
+            write("good.toml", "[[category]]\nname = 'Only'\naction = 'delete'\nwildcards = ['*.tmp']\n");
+        const QString exported = files.filePath(QStringLiteral("mine.toml"));
+        const COptions stored = FiveCategories();
+        Window window(&stored);
+        const auto configBytes = [] {
+            QFile config(ToQt(ConfigPath()));
+            return config.open(QIODevice::ReadOnly) ? config.readAll() : QByteArray();
+        };
+        const QByteArray previous = configBytes();
+
+        auto handled = ChooseFile(exported, QStringLiteral("Export categories"));
+        MenuItem(window, "exportCategories")->trigger();
+        QVERIFY(*handled);
+        QFile exportedFile(exported);
+        QVERIFY(exportedFile.open(QIODevice::ReadOnly));
+        COptions readBack;
+        QCOMPARE(ImportConfigText(exportedFile.readAll().toStdString(), "mine.toml", readBack), std::nullopt);
+        QCOMPARE(Names(readBack.m_aCategories), Names(stored.m_aCategories));
+
+        handled = ChooseFile(bad, QStringLiteral("Import categories"));
+        CMessageBox::SetNextAnswer(Answer::Ok);
+        MenuItem(window, "importCategories")->trigger();
+        QVERIFY(*handled);
+        QCOMPARE(AnsweredTexts(),
+                 std::vector<std::string>{FromQt(bad) + ":1: " + Text(StringId::IDS_CATEGORY_FOLDER_EMPTY)});
+        QCOMPARE(window.List()->model()->rowCount(), 5);
+        QVERIFY(!QFile::exists(ToQt(ConfigPath() + kBackupSuffix)));
+        QCOMPARE(configBytes(), previous);
+
+        handled = ChooseFile(good, QStringLiteral("Import categories"));
+        CMessageBox::SetNextAnswer(Answer::Ok);
+        MenuItem(window, "importCategories")->trigger();
+        QVERIFY(*handled);
+        QCOMPARE(AnsweredTexts(),
+                 std::vector<std::string>{"1 categories imported. The previous configuration is kept as " +
+                                          ConfigPath() + kBackupSuffix + "."});
+        QCOMPARE(window.List()->model()->rowCount(), 1);
+        QCOMPARE(window.Cell(0, CCategoryListModel::ColName), QStringLiteral("Only"));
+        QCOMPARE(Names(Stored().m_aCategories), std::vector<std::string>{"Only"});
+        QFile backup(ToQt(ConfigPath() + kBackupSuffix));
+        QVERIFY(backup.open(QIODevice::ReadOnly));
+        QCOMPARE(backup.readAll(), previous);
     }
 
     void proceedRunsTheCategoriesOverTheFolder() {
