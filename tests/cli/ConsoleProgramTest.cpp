@@ -155,7 +155,7 @@ TEST_F(ConsoleProgramTest, ProcessAndExitTidiesTheFolder) {
     EXPECT_EQ(outcome.out, "");
     EXPECT_EQ(
         WithoutSummary(outcome.err, "1 copied, 2 moved, 1 deleted, 0 skipped, 0 failed; 0 categories failed"),
-        "Total result: Rearrangement process complete successfuly\n");
+        "Total result: Rearrangement process completed successfully\n");
 
     const std::string log = test::ReadFile(GetLogPath());
     EXPECT_TRUE(log.starts_with("*** Session started at ")) << log;
@@ -190,7 +190,7 @@ TEST_F(ConsoleProgramTest, ExitStatusAndMessages) {
         {{"/xyz", in}, 2, "XYZ is not a valid switch\n\n-PDM\t\tStarts with given folder", "Usage:"},
         {{in, "/pdq"}, 2, "PDQ requires an argument\n", "Usage:"},
         {{"/pdq", dir / "missing"}, 2, "sortivo-cli: nothing to do", "Usage:"},
-        {{"/pdq", dir / "file"}, 2, "Proceed folder either not exists or unaccessible\n", ""},
+        {{"/pdq", dir / "file"}, 2, "Proceed folder either does not exist or is inaccessible\n", ""},
         {{"/pd", in}, 0, "", "Folder to proceed: " + in + "\n"},
         {{"/pdm", in}, 3, "Start the process? -> No (no terminal to ask)\n", ""},
     };

@@ -245,7 +245,7 @@ private slots:
         Window window(&stored);
         const QStringList actions = {window.Cell(0, 1), window.Cell(1, 1), window.Cell(2, 1),
                                      window.Cell(3, 1)};
-        QCOMPARE(actions, (QStringList{"Copy files to category folder", "Move files  to category folder",
+        QCOMPARE(actions, (QStringList{"Copy files to category folder", "Move files to category folder",
                                        "Delete files", "???"}));
         QCOMPARE(window.Cell(0, 0), QStringLiteral("Docs"));
         QCOMPARE(window.Cell(0, 2), QStringLiteral("Sorted/Docs"));
@@ -550,7 +550,7 @@ private slots:
         Window window;
         window.dialog->Options().m_strProgramFolder = FromQt(program.path());
         auto* link = window.Control<CHyperLink>(CSortivoDlg::IdReadmeLink);
-        QCOMPARE(link->text(), QStringLiteral("More feartures..."));
+        QCOMPARE(link->text(), QStringLiteral("More features..."));
         auto missing = test::AnswerNextBox(QMessageBox::Ok);
         QTest::mouseClick(link, Qt::LeftButton);
         QTRY_VERIFY(missing->seen);
@@ -569,11 +569,8 @@ private slots:
             auto* about = qobject_cast<CAboutDlg*>(modal);
             QVERIFY(about != nullptr);
             QCOMPARE(about->windowTitle(), QStringLiteral("About Sortivo..."));
-            const QString version = QStringLiteral("ver. %1.%2.%3.%4 (unicode)")
-                                        .arg(kVersionMajor)
-                                        .arg(kVersionMinor)
-                                        .arg(kVersionBuild)
-                                        .arg(kVersionRevision);
+            const QString version =
+                QStringLiteral("ver. %1.%2.%3").arg(kVersionMajor).arg(kVersionMinor).arg(kVersionBuild);
             QCOMPARE(FindControl<QLabel>(about, CAboutDlg::IdVersion)->text(), version);
             QVERIFY(FindControl(about, CAboutDlg::IdCheckUpdates)->isEnabled());
             // The web settings edit copies that come back on OK.
