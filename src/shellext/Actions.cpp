@@ -24,7 +24,8 @@ fi
 title=SVOExt
 message="Sortivo is not properly installed or not found!
 
-$program is missing: Sortivo has been removed or moved since this menu item was added."
+$program is missing:
+Sortivo has been removed or moved since this menu item was added."
 printf '%s: %s\n' "$title" "$message" >&2
 [ -n "$WAYLAND_DISPLAY$DISPLAY" ] || exit 1
 case ${XDG_CURRENT_DESKTOP:-} in

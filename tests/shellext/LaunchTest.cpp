@@ -19,7 +19,7 @@ namespace {
 // What an item says when the program it starts from a folder is gone.
 std::string MissingMessage(const std::string& programFolder) {
     return "Sortivo is not properly installed or not found!\n\n" + programFolder +
-           "/sortivo is missing: Sortivo has been removed or moved since this menu item was added.";
+           "/sortivo is missing:\nSortivo has been removed or moved since this menu item was added.";
 }
 
 // The folder the registered launcher starts the program from.
