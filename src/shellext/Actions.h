@@ -14,7 +14,6 @@ namespace svo::shellext {
 // string table).
 inline constexpr std::string_view kMenuText = "&Rearrange files in this folder";
 inline constexpr std::string_view kHelpText = "Sort files in this folder by categories";
-inline constexpr std::string_view kNotInstalledText = "Sortivo is not properly installed or not found!";
 inline constexpr std::string_view kMessageTitle = "SVOExt";
 inline constexpr std::string_view kIconName = "view-sort-ascending";
 inline constexpr std::string_view kProgramName = "sortivo";
