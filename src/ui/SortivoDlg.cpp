@@ -64,8 +64,8 @@ CSortivoDlg::CSortivoDlg(int startMode, QWidget* parent)
       m_pOverwrite(new QCheckBox(QStringLiteral("&Overwrite existing files (else rename)"), this)),
       m_pShellIntegration(new QCheckBox(QStringLiteral("&Integrate into shell"), this)),
       m_pDateFormat(new QComboBox(this)), m_pLogging(new QCheckBox(QStringLiteral("Enable &logging"), this)),
-      m_pLogLimit(new QLineEdit(this)), m_pShowLog(new QPushButton(this)), m_pList(new QTableView(this)),
-      m_pModel(new CCategoryListModel(m_options.m_aCategories, this)),
+      m_pLogLimit(new QLineEdit(this)), m_pShowLog(new QPushButton(this)),
+      m_pList(new CCategoryListView(this)), m_pModel(new CCategoryListModel(m_options.m_aCategories, this)),
       m_pAdd(new QPushButton(QStringLiteral("&Add..."), this)),
       m_pEdit(new QPushButton(QStringLiteral("&Edit..."), this)),
       m_pRemove(new QPushButton(QStringLiteral("&Remove"), this)),
@@ -101,7 +101,6 @@ CSortivoDlg::CSortivoDlg(int startMode, QWidget* parent)
     m_pShellIntegration->setAccessibleDescription(ToQt(LoadString(StringId::IDS_SHELL_TOOLTIP)));
 
     m_pList->setModel(m_pModel);
-    m_pList->setItemDelegateForColumn(CCategoryListModel::ColName, new CStateImageDelegate(m_pList));
     m_pList->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_pList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_pList->setEditTriggers(QAbstractItemView::NoEditTriggers);

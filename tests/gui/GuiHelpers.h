@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include <QList>
 #include <QMessageBox>
 #include <QObject>
 #include <QString>
@@ -43,5 +44,10 @@ std::shared_ptr<bool> HandleNextDialog(const std::function<void(QWidget*)>& acti
 
 // Opens the combo's list with a click and clicks the entry, as a user does.
 void ChooseComboItem(QComboBox* combo, int index);
+
+// The ids of the controls that Tab visits, starting at the first one and
+// pressing Tab until the focus comes back to it (a part of a control, such
+// as a combo's text field, counts as the control).
+QList<int> TabStops(QWidget* first);
 
 } // namespace svo::test
