@@ -1,15 +1,41 @@
 #!/usr/bin/env bash
-# Sets up a fresh machine, builds, and tidies a folder with the starting
-# configuration: sortivo-cli /pdq DIR, printing the tree before and after.
-#   scripts/run.sh DIR    tidy DIR (its files are moved into DIR/Sorted/...)
-#   scripts/run.sh        tidy a generated sample folder of mixed files
+# Sets up a fresh machine, builds the console program, and tidies a folder
+# with the starting configuration: sortivo-cli /pdq DIR, printing the tree
+# before and after.
+#   scripts/run.sh DIR              tidy DIR (its files are moved into DIR/Sorted/...)
+#   scripts/run.sh --dry-run DIR    show what tidying DIR would do; nothing changes
+#   scripts/run.sh                  tidy a generated sample folder of mixed files
 # The starting configuration is used in a configuration folder of its own,
 # so a configuration you already have is neither read nor changed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build
 
-"$root/scripts/build.sh" "$build" >/dev/null
+step() {
+  printf '\n== %s\n' "$*"
+}
+
+dry=()
+case "${1:-}" in
+  -n | --dry-run) dry=(--dry-run); shift ;;
+  -h | --help) sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+esac
+if [ $# -ge 1 ]; then
+  [ -d "$1" ] || { echo "run.sh: no such folder: $1" >&2; exit 2; }
+  folder=$(cd "$1" && pwd)
+  if [ ${#dry[@]} -eq 0 ]; then
+    # Said before anything happens: the run moves the user's own files.
+    echo "This rearranges the real folder $folder: its files are moved into $folder/Sorted/..."
+    echo "To see first what it would do, without changing anything: $0 --dry-run $1"
+    if [ -t 0 ]; then
+      read -r -p "Press Enter to go on, Ctrl-C to stop. " _
+    fi
+  fi
+fi
+
+# Only what the run needs: the console program and its starting configuration.
+step "Installing missing packages, configuring $build, building sortivo-cli"
+"$root/scripts/build.sh" --target sortivo-cli "$build"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/sortivo-run-XXXXXX")
 export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
@@ -53,23 +79,21 @@ show_tree() {
   (cd "$1" && find . -mindepth 1 | LC_ALL=C sort | sed 's|^\./||; s|[^/]*/|    |g')
 }
 
-if [ $# -ge 1 ]; then
-  folder=$(cd "$1" && pwd)
-else
+if [ -z "${folder:-}" ]; then
+  step "Making a sample folder"
   folder=$work/Downloads
   make_sample "$folder"
 fi
 
-echo "== $folder before"
+step "$folder before"
 show_tree "$folder"
-echo
-echo "== sortivo-cli /pdq $folder"
+step "sortivo-cli ${dry[*]}${dry[*]:+ }/pdq $folder"
 status=0
-"$build/bin/sortivo-cli" /pdq "$folder" || status=$?
-echo
-echo "== $folder after"
+"$build/bin/sortivo-cli" "${dry[@]}" /pdq "$folder" || status=$?
+step "$folder after"
 show_tree "$folder"
-echo
-echo "== activity log ($XDG_CONFIG_HOME/SVO/sortivo.log)"
-cat "$XDG_CONFIG_HOME/SVO/sortivo.log" 2>/dev/null | tr -d '\r' || true
+if [ ${#dry[@]} -eq 0 ]; then
+  step "activity log ($XDG_CONFIG_HOME/SVO/sortivo.log)"
+  cat "$XDG_CONFIG_HOME/SVO/sortivo.log" 2>/dev/null | tr -d '\r' || true
+fi
 exit $status

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the program's pictures and writes them as PNG files next to this script.
+"""Draws the program's pictures and writes them next to this script: PNG files,
+and the program icon also as SVG.
 
     python3 resources/images/make_images.py
 
@@ -306,20 +307,73 @@ def show_log_icon():
     return c.pixels()
 
 
+# The program icon as shapes on a 48-unit square, so that one drawing gives
+# both the pixel sizes and the scalable icon. Widths are in units; a pixel
+# picture draws each line at least one pixel wide.
+APP_ICON_CARDS = [('ef2929', 7, 4), ('73d216', 17, 7), ('3465a4', 27, 4)]
+APP_ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
+
+
+def app_icon_shapes():
+    shapes = [('polygon', [(3, 10), (18, 10), (22, 14), (45, 14), (45, 20), (3, 20)], rgb('d9a531'))]
+    for colour, x, y in APP_ICON_CARDS:
+        shapes.append(('rect', (x, y, x + 13, y + 20), PAPER))
+        shapes.append(('frame', (x, y, x + 13, y + 20), rgb('555753'), 1))
+        shapes.append(('rect', (x + 2.5, y + 3, x + 10.5, y + 8), rgb(colour)))
+    shapes.append(('polygon', [(3, 18), (45, 18), (42, 44), (6, 44)], rgb('f2c14e')))
+    shapes.append(('line', (3, 18, 45, 18), rgb('c17d11'), 1))
+    shapes.append(('line', (14, 31, 34, 31), rgb('8f5902', 0.8), 3))
+    return shapes
+
+
 def app_icon(size):
     s = size / 48.0
     c = Canvas(size, size)
-    c.polygon([(3 * s, 10 * s), (18 * s, 10 * s), (22 * s, 14 * s), (45 * s, 14 * s), (45 * s, 20 * s),
-               (3 * s, 20 * s)], rgb('d9a531'))
-    cards = [('ef2929', 7, 4), ('73d216', 17, 7), ('3465a4', 27, 4)]
-    for colour, x, y in cards:
-        c.rect(x * s, y * s, (x + 13) * s, (y + 20) * s, PAPER)
-        c.frame(x * s, y * s, (x + 13) * s, (y + 20) * s, rgb('555753'), max(1.0, s))
-        c.rect((x + 2.5) * s, (y + 3) * s, (x + 10.5) * s, (y + 8) * s, rgb(colour))
-    c.polygon([(3 * s, 18 * s), (45 * s, 18 * s), (42 * s, 44 * s), (6 * s, 44 * s)], rgb('f2c14e'))
-    c.line(3 * s, 18 * s, 45 * s, 18 * s, max(1.0, s), rgb('c17d11'))
-    c.line(14 * s, 31 * s, 34 * s, 31 * s, 3 * s, rgb('8f5902', 0.8))
+    for kind, geometry, colour, *width in app_icon_shapes():
+        if kind == 'polygon':
+            c.polygon([(x * s, y * s) for x, y in geometry], colour)
+        elif kind == 'rect':
+            c.rect(*(v * s for v in geometry), colour)
+        elif kind == 'frame':
+            c.frame(*(v * s for v in geometry), colour, max(1.0, width[0] * s))
+        elif kind == 'line':
+            c.line(*(v * s for v in geometry), max(1.0, width[0] * s), colour)
     return c.pixels()
+
+
+def svg_colour(colour, attribute):
+    r, g, b, a = colour
+    text = '%s="#%02x%02x%02x"' % (attribute, r, g, b)
+    return text if a == 1.0 else text + ' %s-opacity="%g"' % (attribute, a)
+
+
+def app_icon_svg():
+    def n(v):
+        return '%g' % v
+    lines = ['<?xml version="1.0" encoding="UTF-8"?>',
+             '<svg xmlns="http://www.w3.org/2000/svg" width="48" height="48" viewBox="0 0 48 48">',
+             '  <title>Sortivo</title>']
+    for kind, geometry, colour, *width in app_icon_shapes():
+        if kind == 'polygon':
+            points = ' '.join('%s,%s' % (n(x), n(y)) for x, y in geometry)
+            lines.append('  <polygon points="%s" %s/>' % (points, svg_colour(colour, 'fill')))
+        elif kind == 'rect':
+            x0, y0, x1, y1 = geometry
+            lines.append('  <rect x="%s" y="%s" width="%s" height="%s" %s/>'
+                         % (n(x0), n(y0), n(x1 - x0), n(y1 - y0), svg_colour(colour, 'fill')))
+        elif kind == 'frame':
+            # The pixel frame lies inside the box; a stroke is centred on its path.
+            x0, y0, x1, y1 = geometry
+            w = width[0]
+            lines.append('  <rect x="%s" y="%s" width="%s" height="%s" fill="none" %s stroke-width="%s"/>'
+                         % (n(x0 + w / 2), n(y0 + w / 2), n(x1 - x0 - w), n(y1 - y0 - w),
+                            svg_colour(colour, 'stroke'), n(w)))
+        elif kind == 'line':
+            x0, y0, x1, y1 = geometry
+            lines.append('  <line x1="%s" y1="%s" x2="%s" y2="%s" %s stroke-width="%s"/>'
+                         % (n(x0), n(y0), n(x1), n(y1), svg_colour(colour, 'stroke'), n(width[0])))
+    lines.append('</svg>')
+    return '\n'.join(lines) + '\n'
 
 
 def main():
@@ -327,8 +381,10 @@ def main():
     write_png(os.path.join(here, 'categories.png'), category_strip())
     write_png(os.path.join(here, 'state.png'), state_icons())
     write_png(os.path.join(here, 'showlog.png'), show_log_icon())
-    for size in (16, 32, 48):
+    for size in APP_ICON_SIZES:
         write_png(os.path.join(here, 'sortivo-%d.png' % size), app_icon(size))
+    with open(os.path.join(here, 'sortivo.svg'), 'w') as f:
+        f.write(app_icon_svg())
 
 
 if __name__ == '__main__':

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <iterator>
 #include <sys/ioctl.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "cli/Console.h"
@@ -31,6 +33,42 @@ extern "C" void OnInterrupt(int) {
 }
 
 constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
+// A copy shorter than this needs no figures; before it a rate is noise.
+constexpr auto kCopyFiguresAfter = std::chrono::seconds(1);
+// Room the entry's name keeps before the category's name gives way to it.
+constexpr std::size_t kEntryRoom = 20;
+
+// "512 B", "8.5 KiB", "200 MiB": three figures at most.
+std::string ByteText(double bytes) {
+    static constexpr const char* kUnits[] = {"B", "KiB", "MiB", "GiB", "TiB", "PiB"};
+    std::size_t unit = 0;
+    while (bytes >= 1024 && unit + 1 < std::size(kUnits)) {
+        bytes /= 1024;
+        ++unit;
+    }
+    char text[32];
+    if (unit == 0) {
+        std::snprintf(text, sizeof text, "%.0f B", bytes);
+    } else {
+        std::snprintf(text, sizeof text, bytes < 9.95 ? "%.1f %s" : "%.0f %s", bytes, kUnits[unit]);
+    }
+    return text;
+}
+
+// "0:08", "16:54", "1:05:10".
+std::string DurationText(std::uint64_t seconds) {
+    char text[32];
+    if (seconds >= 3600) {
+        std::snprintf(text, sizeof text, "%llu:%02llu:%02llu",
+                      static_cast<unsigned long long>(seconds / 3600),
+                      static_cast<unsigned long long>(seconds / 60 % 60),
+                      static_cast<unsigned long long>(seconds % 60));
+    } else {
+        std::snprintf(text, sizeof text, "%llu:%02llu", static_cast<unsigned long long>(seconds / 60),
+                      static_cast<unsigned long long>(seconds % 60));
+    }
+    return text;
+}
 
 int TerminalWidth(std::FILE* stream) {
     winsize size{};
@@ -110,7 +148,7 @@ bool InterruptPending() {
     return g_interrupted != 0;
 }
 
-ConsoleUi::ConsoleUi(ConsoleStreams streams) : m_streams(streams) {}
+ConsoleUi::ConsoleUi(ConsoleStreams streams, Clock clock) : m_streams(streams), m_clock(std::move(clock)) {}
 
 ConsoleUi::~ConsoleUi() {
     ClearLine();
@@ -142,6 +180,9 @@ void ConsoleUi::SetCaption(const std::string& text) {
 
 void ConsoleUi::SetStatusText(const std::string& text) {
     m_strStatus = text;
+    if (text.find_first_not_of(' ') != std::string::npos) {
+        ++m_nEntries;
+    }
     Draw(false);
 }
 
@@ -149,6 +190,14 @@ void ConsoleUi::ShowFileBar(int /*lower*/, int upper) {
     m_bFileBar = upper != 0;
     m_nFileUpper = upper;
     m_nFilePosition = 0;
+    m_nFileCopied = 0;
+    m_nFileTotal = 0;
+    m_fileStart = m_clock();
+}
+
+void ConsoleUi::SetFileBytes(std::uint64_t copied, std::uint64_t total) {
+    m_nFileCopied = copied;
+    m_nFileTotal = total;
 }
 
 void ConsoleUi::SetFileBarPosition(int position) {
@@ -170,27 +219,49 @@ void ConsoleUi::ClearLine() {
     }
 }
 
+std::string ConsoleUi::FileTail(std::chrono::steady_clock::time_point now) const {
+    if (!m_bFileBar || m_nFileUpper <= 0) {
+        return {};
+    }
+    std::string tail = " (" + std::to_string(m_nFilePosition * 100 / m_nFileUpper) + "%";
+    const double seconds = std::chrono::duration<double>(now - m_fileStart).count();
+    if (m_nFileTotal > 0 && now - m_fileStart >= kCopyFiguresAfter) {
+        const double rate = static_cast<double>(m_nFileCopied) / seconds;
+        tail += ", " + ByteText(static_cast<double>(m_nFileCopied)) + " of " +
+                ByteText(static_cast<double>(m_nFileTotal)) + ", " + ByteText(rate) + "/s";
+        if (m_nFileCopied > 0 && m_nFileCopied < m_nFileTotal) {
+            const double left = static_cast<double>(m_nFileTotal - m_nFileCopied) / rate;
+            tail += ", " + DurationText(static_cast<std::uint64_t>(left + 0.5)) + " left";
+        }
+    }
+    return tail + ")";
+}
+
 void ConsoleUi::Draw(bool force) {
     if (!m_streams.errIsTerminal) {
         return;
     }
-    const auto now = std::chrono::steady_clock::now();
-    if (!force && now - m_lastDraw < kRedrawInterval) {
+    const auto now = m_clock();
+    if (!force && m_lastDraw && now - *m_lastDraw < kRedrawInterval) {
         return;
     }
     m_lastDraw = now;
     const int span = m_nBarUpper - m_nBarLower;
     const int overall = span > 0 ? (m_nBarPosition - m_nBarLower) * 100 / span : 0;
-    std::string line = "[" + std::to_string(std::clamp(overall, 0, 100)) + "%]";
-    if (!m_strCaption.empty()) {
-        line += " " + Printable(m_strCaption) + ":";
-    }
-    std::string tail;
-    if (m_bFileBar && m_nFileUpper > 0) {
-        tail = " (" + std::to_string(m_nFilePosition * 100 / m_nFileUpper) + "%)";
-    }
+    const std::string head = "[" + std::to_string(std::clamp(overall, 0, 100)) + "%, " +
+                             std::to_string(m_nEntries) + (m_nEntries == 1 ? " file]" : " files]");
+    const std::string caption = m_strCaption.empty() ? std::string() : " " + Printable(m_strCaption) + ":";
+    const std::string tail = FileTail(now);
     const auto width = static_cast<std::size_t>(std::max(TerminalWidth(m_streams.err) - 1, 20));
-    const std::size_t used = line.size() + tail.size() + 1;
+    // The end of the entry's name tells most; the category's name gives way
+    // to it on a narrow terminal.
+    std::size_t used = head.size() + caption.size() + tail.size() + 1;
+    std::string line = head;
+    if (used + kEntryRoom <= width || caption.empty()) {
+        line += caption;
+    } else {
+        used -= caption.size();
+    }
     const std::string status = Printable(m_strStatus);
     line += " " + (used < width ? FitFromEnd(status, width - used) : std::string()) + tail;
     std::fprintf(m_streams.err, "\r\033[K%s", line.c_str());

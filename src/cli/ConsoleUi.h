@@ -2,13 +2,17 @@
 
 // The console's progress display and questions. Progress goes to standard
 // error as one line that is rewritten in place, only when standard error is
-// a terminal. Questions are asked on the terminal; without one they get fixed
-// answers that never lose or overwrite anything: a read-only target is
-// skipped, a failed copy is logged and the run goes on, and "Start the
-// process?" is answered No. Plain messages are printed, never waited for.
+// a terminal: the share of the categories done and the count of entries
+// looked at so far, the category, the entry, and for a copy that runs longer
+// than a second its bytes, rate and time left. Questions are asked on the terminal; without one they get
+// fixed answers that never lose or overwrite anything: a read-only target is skipped, a failed copy is logged
+// and the run goes on, and "Start the process?" is answered No. Plain messages are printed, never waited for.
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "engine/Progress.h"
@@ -38,7 +42,11 @@ void InstallCancelHandler();
 
 class ConsoleUi : public IProgress, public IPrompter {
 public:
-    explicit ConsoleUi(ConsoleStreams streams);
+    // What the progress line reads the time from: its redraw pace and a
+    // copy's rate and time left.
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+    explicit ConsoleUi(ConsoleStreams streams, Clock clock = std::chrono::steady_clock::now);
     ~ConsoleUi() override;
     ConsoleUi(const ConsoleUi&) = delete;
     ConsoleUi& operator=(const ConsoleUi&) = delete;
@@ -52,6 +60,7 @@ public:
     void SetStatusText(const std::string& text) override;
     void ShowFileBar(int lower, int upper) override;
     void SetFileBarPosition(int position) override;
+    void SetFileBytes(std::uint64_t copied, std::uint64_t total) override;
     [[nodiscard]] bool TakeCancelRequest() override;
 
     // IPrompter
@@ -62,16 +71,22 @@ public:
 
 private:
     void Draw(bool force);
+    [[nodiscard]] std::string FileTail(std::chrono::steady_clock::time_point now) const;
     [[nodiscard]] Answer AskTerminal(const Message& message);
     [[nodiscard]] static Answer UnattendedAnswer(const Message& message);
 
     ConsoleStreams m_streams;
+    Clock m_clock;
     int m_nBarLower = 0, m_nBarUpper = 0, m_nBarStep = 1, m_nBarPosition = 0;
+    // Entries the run has looked at: the figure that moves within a category.
+    long long m_nEntries = 0;
     bool m_bFileBar = false;
     int m_nFileUpper = 100, m_nFilePosition = 0;
+    std::uint64_t m_nFileCopied = 0, m_nFileTotal = 0;
+    std::chrono::steady_clock::time_point m_fileStart{};
     std::string m_strCaption, m_strStatus;
     bool m_bLineShown = false;
-    std::chrono::steady_clock::time_point m_lastDraw{};
+    std::optional<std::chrono::steady_clock::time_point> m_lastDraw;
 };
 
 } // namespace svo::cli

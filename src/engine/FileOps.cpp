@@ -232,6 +232,7 @@ CopyProgressAnswer CopyProgressRoutine(std::uint64_t totalSize, std::uint64_t co
     if (data.dialog == nullptr) {
         return CopyProgressAnswer::Continue;
     }
+    data.dialog->SetFileBytes(copied, totalSize);
     data.dialog->SetFileBarPosition(static_cast<int>(percent));
     if (data.dialog->TakeCancelRequest()) {
         data.aborted = true;

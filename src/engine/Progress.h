@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace svo {
@@ -25,6 +26,9 @@ public:
     virtual void ShowFileBar(int lower, int upper) = 0;
     // Per-file percentage; no effect while the bar is hidden.
     virtual void SetFileBarPosition(int position) = 0;
+    // The bytes behind the next per-file percentage of a copy, for a view
+    // that shows them; one that shows only the bar ignores them.
+    virtual void SetFileBytes(std::uint64_t /*copied*/, std::uint64_t /*total*/) {}
     // Lets pending input be handled, then tells whether Cancel was requested
     // since the previous call and clears the request: a request is reported once.
     [[nodiscard]] virtual bool TakeCancelRequest() = 0;

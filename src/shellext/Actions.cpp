@@ -21,8 +21,11 @@ program=$dir/sortivo
 if [ -f "$program" ] && [ -x "$program" ]; then
     cd "$dir" && exec "$program" /pdm "$folder"
 fi
-title=SVOShlExt
-message='Sortivo is not properly installed or not found!'
+title=SVOExt
+message="Sortivo is not properly installed or not found!
+
+$program is missing:
+Sortivo has been removed or moved since this menu item was added."
 printf '%s: %s\n' "$title" "$message" >&2
 [ -n "$WAYLAND_DISPLAY$DISPLAY" ] || exit 1
 case ${XDG_CURRENT_DESKTOP:-} in
@@ -64,6 +67,18 @@ std::string KeyFileValue(std::string_view text) {
         out += c;
     }
     return out;
+}
+
+// One item of a desktop-entry list value, ';' ending it.
+std::string KeyFileListItem(std::string_view text) {
+    std::string out;
+    for (char c : KeyFileValue(text)) {
+        if (c == ';') {
+            out += '\\';
+        }
+        out += c;
+    }
+    return out + ";";
 }
 
 // A desktop-entry style file after our marker line: "[Group]" entries open a
@@ -315,11 +330,11 @@ std::string LauncherScript(std::string_view installFolder) {
     return script;
 }
 
-std::string ActionCommand(std::string_view launcher) {
+std::string ActionCommand(std::string_view launcher, std::string_view fieldCode) {
     // Quoted as the desktop-entry rules say (they also suit a shell and the
     // GLib and KDE argument splitters); '%' doubled as the readers expand
-    // field codes. %F: the file managers quote each path they insert, and
-    // the launcher takes the first one.
+    // field codes. The file managers quote each path they insert, and the
+    // launcher takes the first one.
     std::string command = "\"";
     for (char c : launcher) {
         if (c == '"' || c == '`' || c == '$' || c == '\\') {
@@ -330,14 +345,20 @@ std::string ActionCommand(std::string_view launcher) {
             command += '%';
         }
     }
-    return command + "\" %F";
+    return command + "\" " + std::string(fieldCode);
 }
 
-std::string KdeServiceMenu(std::string_view launcher) {
+std::string ProgramPath(std::string_view installFolder) {
+    return std::string(installFolder) + "/" + std::string(kProgramName);
+}
+
+std::string KdeServiceMenu(std::string_view launcher, std::string_view program) {
+    // TryExec: the menu hides the item once the program is gone.
     return KeyFile({{"[Desktop Entry]", ""},
                     {"Type", "Service"},
                     {"Name", "Sortivo"},
                     {"Comment", std::string(kHelpText)},
+                    {"TryExec", KeyFileValue(program)},
                     {"MimeType", "inode/directory;"},
                     {"X-KDE-ServiceTypes", "KonqPopupMenu/Plugin"},
                     {"X-KDE-Priority", "TopLevel"},
@@ -348,26 +369,31 @@ std::string KdeServiceMenu(std::string_view launcher) {
                     {"Exec", KeyFileValue(ActionCommand(launcher))}});
 }
 
-std::string NemoAction(std::string_view launcher) {
+std::string NemoAction(std::string_view launcher, std::string_view program, NemoPlace place) {
     // EscapeSpaces: older Nemo inserts paths unescaped without it; newer
-    // versions escape them anyway and ignore the key.
+    // versions escape them anyway and ignore the key. Dependencies: Nemo
+    // hides the item once the program is gone. On the background %P is the
+    // folder shown.
+    const bool background = place == NemoPlace::Background;
     return KeyFile({{"[Nemo Action]", ""},
                     {"Active", "true"},
                     {"Name", PlainMenuText()},
                     {"Comment", std::string(kHelpText)},
-                    {"Exec", KeyFileValue(ActionCommand(launcher))},
+                    {"Exec", KeyFileValue(ActionCommand(launcher, background ? "%P" : "%F"))},
                     {"Icon-Name", std::string(kIconName)},
-                    {"Selection", "notnone"},
-                    {"Extensions", "dir;"},
+                    {"Selection", background ? "none" : "notnone"},
+                    {"Extensions", background ? "any;" : "dir;"},
+                    {"Dependencies", KeyFileListItem(program)},
                     {"EscapeSpaces", "true"}});
 }
 
-std::string FileManagerAction(std::string_view launcher) {
+std::string FileManagerAction(std::string_view launcher, std::string_view program) {
     return KeyFile({{"[Desktop Entry]", ""},
                     {"Type", "Action"},
                     {"Name", PlainMenuText()},
                     {"Tooltip", std::string(kHelpText)},
                     {"Icon", std::string(kIconName)},
+                    {"TryExec", KeyFileValue(program)},
                     {"Profiles", "main;"},
                     {"[X-Action-Profile main]", ""},
                     {"Name", "Folders"},

@@ -14,8 +14,7 @@ namespace svo::shellext {
 // string table).
 inline constexpr std::string_view kMenuText = "&Rearrange files in this folder";
 inline constexpr std::string_view kHelpText = "Sort files in this folder by categories";
-inline constexpr std::string_view kNotInstalledText = "Sortivo is not properly installed or not found!";
-inline constexpr std::string_view kMessageTitle = "SVOShlExt";
+inline constexpr std::string_view kMessageTitle = "SVOExt";
 inline constexpr std::string_view kIconName = "view-sort-ascending";
 inline constexpr std::string_view kProgramName = "sortivo";
 
@@ -37,15 +36,23 @@ inline constexpr std::string_view kThunarId = "sortivo-rearrange";
 
 // The launcher script (also the Nautilus script) for an installation folder.
 [[nodiscard]] std::string LauncherScript(std::string_view installFolder);
-[[nodiscard]] std::string KdeServiceMenu(std::string_view launcher);
-[[nodiscard]] std::string NemoAction(std::string_view launcher);
-[[nodiscard]] std::string FileManagerAction(std::string_view launcher);
+// The program the launcher starts from an installation folder. The items of
+// the formats that can check a program name it, so that they hide
+// themselves once it is removed; the others reach the launcher's message.
+[[nodiscard]] std::string ProgramPath(std::string_view installFolder);
+[[nodiscard]] std::string KdeServiceMenu(std::string_view launcher, std::string_view program);
+// Nemo shows an action either on a selection or on the folder's
+// background, so the item comes in two files.
+enum class NemoPlace { SelectedFolder, Background };
+[[nodiscard]] std::string NemoAction(std::string_view launcher, std::string_view program, NemoPlace place);
+[[nodiscard]] std::string FileManagerAction(std::string_view launcher, std::string_view program);
 // The <action> element for uca.xml.
 [[nodiscard]] std::string ThunarAction(std::string_view launcher);
 
-// The command that runs the launcher on the selected paths, for formats
-// whose reader expands field codes and splits arguments as a shell would.
-[[nodiscard]] std::string ActionCommand(std::string_view launcher);
+// The command that runs the launcher on the paths of a field code (%F the
+// selected paths), for formats whose reader expands field codes and splits
+// arguments as a shell would.
+[[nodiscard]] std::string ActionCommand(std::string_view launcher, std::string_view fieldCode = "%F");
 
 // Whether a path can go into the files safely: valid UTF-8, no control
 // characters.

@@ -8,7 +8,7 @@ namespace svo::shellext {
 
 // The folder where `sortivo` is looked for, for a module in moduleFolder:
 // that folder itself when the program is beside the module (the build tree),
-// else the folder of the installed executables relative to it (lib/sortivo
+// else the folder of the installed executables relative to it (lib/ARCH/sortivo
 // -> bin) when that folder exists, else the module's folder again.
 [[nodiscard]] std::string ProgramFolderFor(const std::string& moduleFolder);
 

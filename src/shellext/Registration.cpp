@@ -69,8 +69,10 @@ struct Locations {
     std::vector<std::string> OwnFiles() const {
         return {data + "/kio/servicemenus/sortivo-rearrange.desktop",
                 data + "/nemo/actions/sortivo-rearrange.nemo_action",
+                data + "/nemo/actions/sortivo-rearrange-here.nemo_action",
                 data + "/nautilus/scripts/" + PlainMenuText(),
-                data + "/file-manager/actions/sortivo-rearrange.desktop", Launcher()};
+                data + "/file-manager/actions/sortivo-rearrange.desktop",
+                Launcher()};
     }
 };
 
@@ -183,14 +185,16 @@ SVOResult Register() {
         return SVO_E_FAIL;
     }
     const std::string launcher = where->Launcher();
+    const std::string program = ProgramPath(installFolder);
     const std::vector<std::string> own = where->OwnFiles();
     std::vector<PlannedFile> plan{
         {launcher, LauncherScript(installFolder), 0755},
         // KDE runs service menus from the user's folder only when executable.
-        {own[0], KdeServiceMenu(launcher), 0755},
-        {own[1], NemoAction(launcher)},
-        {own[2], LauncherScript(installFolder), 0755},
-        {own[3], FileManagerAction(launcher)},
+        {own[0], KdeServiceMenu(launcher, program), 0755},
+        {own[1], NemoAction(launcher, program, NemoPlace::SelectedFolder)},
+        {own[2], NemoAction(launcher, program, NemoPlace::Background)},
+        {own[3], LauncherScript(installFolder), 0755},
+        {own[4], FileManagerAction(launcher, program)},
     };
     for (PlannedFile& file : plan) {
         int error = 0;

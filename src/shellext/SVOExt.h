@@ -9,13 +9,16 @@
  *
  * Installation folder: the folder that holds SVOExt.so (found with dladdr)
  * when `sortivo` is beside it, as in the build tree; installed (SVOExt.so in
- * lib/sortivo, the program in bin), the bin folder found by the relative path
- * between the two that the build computes. When `sortivo` is missing at the
- * moment the item is chosen, the message "Sortivo is not properly installed
- * or not found!" titled "SVOShlExt" is shown with the first dialog tool
- * found (kdialog on KDE, else zenity, kdialog, xmessage, notify-send) when a
- * display is present, and is always written to standard error, which the
- * file manager keeps in the session log.
+ * a folder of its own below the library folder, the program in bin), the bin
+ * folder found by the relative path between the two that the build computes.
+ * The KDE, Nemo and FileManager-Actions items name the program as a
+ * condition, so those file managers hide them once it is removed. When
+ * `sortivo` is missing at the moment an item is chosen, the message "Sortivo
+ * is not properly installed or not found!" with the missing path, titled
+ * "SVOExt", is shown with the first dialog tool found (kdialog on KDE, else
+ * zenity, kdialog, xmessage, notify-send) when a display is present, and is
+ * always written to standard error, which the file manager keeps in the
+ * session log.
  *
  * Result codes are 32-bit values with the meaning of their Windows
  * counterparts: 0 success, negative failure.

@@ -59,11 +59,16 @@ void CAboutDlg::OnWebSettings() {
 
 QString CAboutDlg::VersionText(const QString& format) {
     // The label's own text is the format, in the C style of its template.
+    // The package's version has three parts, so the label shows those.
     QString text = format;
     for (const int part : {kVersionMajor, kVersionMinor, kVersionBuild, kVersionRevision}) {
-        text.replace(text.indexOf(QLatin1String("%d")), 2, QString::number(part));
+        const auto at = text.indexOf(QLatin1String("%d"));
+        if (at < 0) {
+            break;
+        }
+        text.replace(at, 2, QString::number(part));
     }
-    return text.replace(QLatin1String("%s"), QLatin1String("unicode"));
+    return text;
 }
 
 QString CAboutDlg::WebPageAddress() {
@@ -78,11 +83,11 @@ CAboutDlg::CAboutDlg(CSortivoDlg* mainWindow) : QDialog(mainWindow), m_pMainWind
     auto* icon = new QLabel(this);
     icon->setPixmap(ApplicationIcon().pixmap(kIconSize, kIconSize));
     icon->setAccessibleName(tr("Sortivo icon"));
-    auto* version = new QLabel(QStringLiteral("ver. %d.%d.%d.%d (%s)"), this);
+    auto* version = new QLabel(QStringLiteral("ver. %d.%d.%d"), this);
     version->setText(VersionText(version->text()));
     auto* description = new QLabel(
         QStringLiteral(
-            "Copies or moves  files from the selected folder to other folders by user-defined categories"),
+            "Copies or moves files from the selected folder to other folders by user-defined categories"),
         this);
     description->setWordWrap(true);
     auto* webPage = new CHyperLink(WebPageAddress(), this);

@@ -27,7 +27,7 @@ public:
 
     explicit CAboutDlg(CSortivoDlg* mainWindow);
 
-    // "ver. 1.2.3.4 (unicode)" from the format the version label holds.
+    // "ver. 1.2.3" from the format the version label holds.
     [[nodiscard]] static QString VersionText(const QString& format);
     [[nodiscard]] static QString WebPageAddress();
 

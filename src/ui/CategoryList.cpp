@@ -3,13 +3,26 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 
 #include "ui/Images.h"
 #include "ui/QtText.h"
 
 namespace svo {
+
+namespace {
+
+bool ToggleEnabled(QAbstractItemModel* model, int row) {
+    const QModelIndex box = model->index(row, CCategoryListModel::ColName);
+    const bool checked = box.data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked;
+    return model->setData(box, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+}
+
+} // namespace
 
 CCategoryListModel::CCategoryListModel(std::vector<CCategory>& categories, QObject* parent)
     : QAbstractTableModel(parent), m_aCategories(categories), m_nCount(static_cast<int>(categories.size())) {}
@@ -113,9 +126,46 @@ bool CCategoryListModel::setData(const QModelIndex& index, const QVariant& value
     return true;
 }
 
+QStyleOptionViewItem CCutTextDelegate::TextOption(const QStyleOptionViewItem& option,
+                                                  const QModelIndex& index) const {
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    return opt;
+}
+
+bool CCutTextDelegate::IsCut(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const QStyleOptionViewItem opt = TextOption(option, index);
+    if (!(opt.features & QStyleOptionViewItem::HasDisplay) || opt.text.isEmpty()) {
+        return false;
+    }
+    const QStyle* style = opt.widget != nullptr ? opt.widget->style() : QApplication::style();
+    const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, opt.widget);
+    // The style keeps this margin on each side of the text it draws.
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, opt.widget) + 1;
+    return opt.fontMetrics.horizontalAdvance(opt.text) > textRect.width() - 2 * margin;
+}
+
+bool CCutTextDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                 const QStyleOptionViewItem& option, const QModelIndex& index) {
+    if (event != nullptr && event->type() == QEvent::ToolTip && index.isValid() && !IsCut(option, index)) {
+        QToolTip::hideText();
+        return true;
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
+
 QRect CStateImageDelegate::StateRect(const QRect& cell) {
     return {cell.left() + kStateMargin, cell.top() + (cell.height() - kStateSize) / 2, kStateSize,
             kStateSize};
+}
+
+QStyleOptionViewItem CStateImageDelegate::TextOption(const QStyleOptionViewItem& option,
+                                                     const QModelIndex& index) const {
+    QStyleOptionViewItem rest = CCutTextDelegate::TextOption(option, index);
+    rest.rect.setLeft(rest.rect.left() + kStateSize + 2 * kStateMargin);
+    rest.features &= ~QStyleOptionViewItem::HasCheckIndicator;
+    rest.showDecorationSelected = true;
+    return rest;
 }
 
 void CStateImageDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -134,10 +184,7 @@ void CStateImageDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     const bool checked = index.data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked;
     painter->drawPixmap(StateRect(opt.rect), StateIcon(checked));
 
-    QStyleOptionViewItem rest = opt;
-    rest.rect.setLeft(opt.rect.left() + kStateSize + 2 * kStateMargin);
-    rest.features &= ~QStyleOptionViewItem::HasCheckIndicator;
-    rest.showDecorationSelected = true;
+    const QStyleOptionViewItem rest = TextOption(option, index);
     style->drawControl(QStyle::CE_ItemViewItem, &rest, painter, opt.widget);
 }
 
@@ -168,8 +215,23 @@ bool CStateImageDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
         // counts as two clicks (each release toggles), never as an edit.
         return type == QEvent::MouseButtonDblClick;
     }
-    const bool checked = index.data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked;
-    return model->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+    return ToggleEnabled(model, index.row());
+}
+
+CCategoryListView::CCategoryListView(QWidget* parent) : QTableView(parent) {
+    setItemDelegate(new CCutTextDelegate(this));
+    setItemDelegateForColumn(CCategoryListModel::ColName, new CStateImageDelegate(this));
+}
+
+void CCategoryListView::keyPressEvent(QKeyEvent* event) {
+    const QModelIndex current = currentIndex();
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier && current.isValid() &&
+        selectionModel()->isRowSelected(current.row())) {
+        ToggleEnabled(model(), current.row());
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }
 
 } // namespace svo

@@ -6,12 +6,13 @@
 // end, so the selection stays on the same row numbers and the category that
 // moves up into a selected row shows selected. Column 0 draws the enabled
 // state as a check-box picture before the category's icon; only a click on
-// that picture toggles the category.
+// that picture, or Space on the row, toggles the category.
 
 #include <vector>
 
 #include <QAbstractTableModel>
 #include <QStyledItemDelegate>
+#include <QTableView>
 
 #include "engine/Category.h"
 
@@ -46,15 +47,34 @@ private:
     int m_nCount = 0;
 };
 
+// Shows a cell's whole text as its tip where the column cuts it, and no tip
+// where the text fits.
+class CCutTextDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    // Whether the cell shows less than its whole text.
+    [[nodiscard]] bool IsCut(const QStyleOptionViewItem& option, const QModelIndex& index) const;
+
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
+protected:
+    // The option the cell's icon and text are drawn with.
+    [[nodiscard]] virtual QStyleOptionViewItem TextOption(const QStyleOptionViewItem& option,
+                                                          const QModelIndex& index) const;
+};
+
 // Draws column 0: the state picture, then the icon and the name. A left
 // click released on the state picture toggles the row.
-class CStateImageDelegate : public QStyledItemDelegate {
+class CStateImageDelegate : public CCutTextDelegate {
     Q_OBJECT
 public:
     static constexpr int kStateSize = 16;
     static constexpr int kStateMargin = 2;
 
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using CCutTextDelegate::CCutTextDelegate;
 
     // Where the state picture lies in a cell rectangle.
     [[nodiscard]] static QRect StateRect(const QRect& cell);
@@ -66,6 +86,19 @@ public:
 protected:
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                      const QModelIndex& index) override;
+    [[nodiscard]] QStyleOptionViewItem TextOption(const QStyleOptionViewItem& option,
+                                                  const QModelIndex& index) const override;
+};
+
+// The list itself, with the delegates above. Space toggles the selected
+// current row's enabled state, as a click on its box does.
+class CCategoryListView : public QTableView {
+    Q_OBJECT
+public:
+    explicit CCategoryListView(QWidget* parent = nullptr);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 } // namespace svo

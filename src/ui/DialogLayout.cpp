@@ -93,6 +93,12 @@ void CDialogLayout::PlaceWidget(QWidget* control, int id, int x, int y, int widt
         rect.setHeight(std::max(rect.height(), metrics.height()));
     }
     control->setGeometry(rect);
+    if ((control->focusPolicy() & Qt::TabFocus) != 0) {
+        if (m_pLastTabStop != nullptr) {
+            QWidget::setTabOrder(m_pLastTabStop, control);
+        }
+        m_pLastTabStop = control;
+    }
 }
 
 QLabel* CDialogLayout::Label(const QString& text, int x, int y, int width, int height, QWidget* buddy) {

@@ -51,6 +51,8 @@ public:
 
     // Places a control; ids of 0 are not set. A control is never made
     // narrower than its text needs, so nothing is clipped at larger fonts.
+    // Tab visits the controls in the order they are placed, whatever the
+    // order they were made in: place them in the order the layout reads.
     template <class T>
     T* Place(T* control, int id, int x, int y, int width, int height) {
         PlaceWidget(control, id, x, y, width, height);
@@ -68,6 +70,7 @@ private:
 
     QDialog* m_pDialog;
     CDialogUnits m_units;
+    QWidget* m_pLastTabStop = nullptr;
 };
 
 } // namespace svo

@@ -242,7 +242,13 @@ void CEditCatDlg::UpdateData(bool save) {
     m_pMasks->setText(ToQt(m_category.m_strMasks));
     m_pIcon->setCurrentIndex(
         m_category.m_nIcon >= 0 && m_category.m_nIcon < kCategoryIconCount ? m_category.m_nIcon : -1);
-    (m_category.UsesRegExp() ? m_pRegExp : m_pWildcards)->setChecked(true);
+    QRadioButton* chosen = m_category.UsesRegExp() ? m_pRegExp : m_pWildcards;
+    chosen->setChecked(true);
+    // The pair is one stop for Tab (the arrow keys move inside it): Tab
+    // enters it at the chosen button.
+    for (QRadioButton* button : {m_pWildcards, m_pRegExp}) {
+        button->setFocusPolicy(button == chosen ? Qt::StrongFocus : Qt::ClickFocus);
+    }
     m_pRegExpMasks->setText(ToQt(m_category.m_strRegExpMasks));
     m_pAction->setCurrentIndex(m_category.m_nAction >= ActionCopy && m_category.m_nAction <= ActionDelete
                                    ? m_category.m_nAction

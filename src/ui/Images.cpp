@@ -22,7 +22,7 @@ QIcon ShowLogIcon() {
 
 QIcon ApplicationIcon() {
     QIcon icon;
-    for (const int size : {16, 32, 48}) {
+    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
         icon.addFile(QStringLiteral(":/images/sortivo-%1.png").arg(size), QSize(size, size));
     }
     return icon;

@@ -57,10 +57,15 @@ CProgressDlg::CProgressDlg(StringId caption)
 
     m_pStatus->setTextFormat(Qt::PlainText);
     m_pStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // The labels carry what they show as their accessible names, so that a
+    // screen reader is told of each change (a new name is announced); the
+    // descriptions say what they are.
     m_pStatus->setAccessibleName(tr("Status"));
+    m_pStatus->setAccessibleDescription(tr("The file being looked at"));
     m_pPercent->setTextFormat(Qt::PlainText);
     m_pPercent->setAlignment(Qt::AlignCenter);
     m_pPercent->setAccessibleName(tr("Percentage"));
+    m_pPercent->setAccessibleDescription(tr("Overall progress"));
     m_pFileBar->setAccessibleName(tr("Current file"));
     m_pOverallBar->setAccessibleName(tr("Overall progress"));
     m_pFileBar->hide();
@@ -146,7 +151,10 @@ void CProgressDlg::SetStatusText(const std::string& text) {
     PumpMessages();
     const QString status = ToQt(text);
     m_pStatus->setText(TwoLines(status, m_pStatus->fontMetrics(), m_pStatus->contentsRect().width()));
-    m_pStatus->setAccessibleDescription(status);
+    // Whole, without the line break that only the eye needs.
+    if (!status.trimmed().isEmpty()) {
+        m_pStatus->setAccessibleName(status);
+    }
 }
 
 void CProgressDlg::ShowFileBar(int lower, int upper) {
@@ -206,6 +214,7 @@ void CProgressDlg::ShowPosition(int position) {
     const QString text = PercentText(position, m_nLower, m_nUpper);
     if (text != m_pPercent->text()) {
         m_pPercent->setText(text);
+        m_pPercent->setAccessibleName(text);
     }
     if (m_nUpper <= m_nLower) {
         m_pOverallBar->setValue(1);

@@ -47,7 +47,7 @@ int CSortivoApp::InitInstance(std::span<const std::string> arguments) {
     m_imlStateIcons = {StateIcon(false), StateIcon(true)};
 
     // From the program's own module folder only (beside the executable in
-    // the build tree, lib/sortivo when installed); a missing module is not
+    // the build tree, lib/ARCH/sortivo when installed); a missing module is not
     // reported (the shell-integration box then changes only the option).
     const std::string module = platform::ProgramFile(kShellExtensionFile);
     m_hShellExtension = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -64,16 +64,16 @@ CSortivoDlg::CSortivoDlg(int startMode, QWidget* parent)
     : QDialog(parent), m_nStartMode(startMode), m_pFolder(new CHistoryCombo(this)),
       m_pSubfolders(new QCheckBox(QStringLiteral("Proceed &subfolders"), this)),
       m_pKeepStructure(new QCheckBox(QStringLiteral("&Keep subfolders structure"), this)),
-      m_pRecycleBin(new QCheckBox(QStringLiteral("&Use Recycle Bin on actions"), this)),
+      m_pRecycleBin(new QCheckBox(QStringLiteral("&Use Trash on actions"), this)),
       m_pOverwrite(new QCheckBox(QStringLiteral("&Overwrite existing files (else rename)"), this)),
       m_pShellIntegration(new QCheckBox(QStringLiteral("&Integrate into shell"), this)),
       m_pDateFormat(new QComboBox(this)), m_pLogging(new QCheckBox(QStringLiteral("Enable &logging"), this)),
-      m_pLogLimit(new QLineEdit(this)), m_pShowLog(new QPushButton(this)), m_pList(new QTableView(this)),
-      m_pModel(new CCategoryListModel(m_options.m_aCategories, this)),
+      m_pLogLimit(new QLineEdit(this)), m_pShowLog(new QPushButton(this)),
+      m_pList(new CCategoryListView(this)), m_pModel(new CCategoryListModel(m_options.m_aCategories, this)),
       m_pAdd(new QPushButton(QStringLiteral("&Add..."), this)),
-      m_pEdit(new QPushButton(QStringLiteral("&Edit.."), this)),
+      m_pEdit(new QPushButton(QStringLiteral("&Edit..."), this)),
       m_pRemove(new QPushButton(QStringLiteral("&Remove"), this)),
-      m_pReadmeLink(new CHyperLink(QStringLiteral("More feartures..."), this)),
+      m_pReadmeLink(new CHyperLink(QStringLiteral("More features..."), this)),
       m_pAboutLink(new CHyperLink(QStringLiteral("About Sortivo..."), this)),
       m_pPreview(new QPushButton(QStringLiteral("Pre&view..."), this)),
       m_pProceed(new QPushButton(QStringLiteral("&Proceed"), this)), m_pToolTip(new COXToolTipCtrl(this)) {
@@ -105,7 +105,6 @@ CSortivoDlg::CSortivoDlg(int startMode, QWidget* parent)
     m_pShellIntegration->setAccessibleDescription(ToQt(LoadString(StringId::IDS_SHELL_TOOLTIP)));
 
     m_pList->setModel(m_pModel);
-    m_pList->setItemDelegateForColumn(CCategoryListModel::ColName, new CStateImageDelegate(m_pList));
     m_pList->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_pList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_pList->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -247,9 +246,8 @@ void CSortivoDlg::OnInitDialog() {
     UpdateData(false);
     m_pToolTip->SetWrapWidth(kToolTipWidth);
     m_pToolTip->AttachTip(m_pShellIntegration, StringId::IDS_SHELL_TOOLTIP);
-    m_pToolTip->AttachTip(
-        m_pRecycleBin,
-        QStringLiteral("Allows to restore files later, but only if Recycle Bin space is enough"));
+    m_pToolTip->AttachTip(m_pRecycleBin,
+                          QStringLiteral("Allows to restore files later, but only if Trash space is enough"));
     // Clicks on the links come back to the window (OnHyperlinkClick).
     m_pReadmeLink->SetLinkTarget(QString());
     m_pAboutLink->SetLinkTarget(QString());
@@ -302,7 +300,7 @@ void CSortivoDlg::UpdateData(bool save) {
         m_options.m_nLogLimitKB = limit;
     } else {
         // The limit keeps its value. The options after it are read all the
-        // same: stopping here would let a run ignore, say, a Recycle Bin box
+        // same: stopping here would let a run ignore, say, a Trash box
         // the user has just ticked.
         CMessageBox::Show(this,
                           {std::string(LoadString(StringId::IDS_ENTER_INTEGER)), Buttons::Ok, Icon::Warning});

@@ -15,12 +15,12 @@ namespace svo {
 CCMNWebCheckUpdateOpt::CCMNWebCheckUpdateOpt(QWidget* parent)
     : QDialog(parent),
       m_pDirect(new QRadioButton(QStringLiteral("&Direct connection to the Internet"), this)),
-      m_pSystemProxy(new QRadioButton(QStringLiteral("&Use Internet Explorer proxy settings "), this)),
+      m_pSystemProxy(new QRadioButton(QStringLiteral("&Use the system proxy settings"), this)),
       m_pManualProxy(new QRadioButton(QStringLiteral("Use &manual proxy settings:"), this)),
       m_pProxyAddress(new QLineEdit(this)), m_pProxyPort(new QLineEdit(this)),
       m_pUseAuthentication(new QCheckBox(QStringLiteral("Use &authentication"), this)),
       m_pLogin(new QLineEdit(this)), m_pPassword(new QLineEdit(this)),
-      m_pScheduleUpdates(new QCheckBox(QStringLiteral("Shedule updates check"), this)),
+      m_pScheduleUpdates(new QCheckBox(QStringLiteral("Schedule updates check"), this)),
       m_pInterval(new QLineEdit(this)) {
     setWindowTitle(QStringLiteral("Internet Connection Properties"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |

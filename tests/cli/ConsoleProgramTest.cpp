@@ -159,7 +159,7 @@ TEST_F(ConsoleProgramTest, ProcessAndExitTidiesTheFolder) {
     EXPECT_EQ(outcome.out, "");
     EXPECT_EQ(
         WithoutSummary(outcome.err, "1 copied, 2 moved, 1 deleted, 0 skipped, 0 failed; 0 categories failed"),
-        "Total result: Rearrangement process complete successfuly\n");
+        "Total result: Rearrangement process completed successfully\n");
 
     const std::string log = test::ReadFile(GetLogPath());
     EXPECT_TRUE(log.starts_with("*** Session started at ")) << log;
@@ -228,10 +228,10 @@ TEST_F(ConsoleProgramTest, ExitStatusAndMessages) {
          "sortivo-cli: the folder " + (dir / "gone") + " does not exist" + hint,
          ""},
         {{"/pdq", "--", "-odd"}, 2, "sortivo-cli: the folder ./-odd does not exist" + hint, ""},
-        {{"/pdq", dir / "file"}, 2, "Proceed folder either not exists or unaccessible\n", ""},
+        {{"/pdq", dir / "file"}, 2, "Proceed folder either does not exist or is inaccessible\n", ""},
         {{"/pdq", dir / "Empty"},
          0,
-         "Total result: Rearrangement process complete successfuly\nsortivo-cli: nothing to do: no file in " +
+         "Total result: Rearrangement process completed successfully\nsortivo-cli: nothing to do: no file in " +
              (dir / "Empty") + " matched an enabled category\nsortivo-cli: 0 copied",
          ""},
         {{"/pd", in},
@@ -239,7 +239,7 @@ TEST_F(ConsoleProgramTest, ExitStatusAndMessages) {
          "",
          "Folder to proceed: " + in +
              "\nProceed subfolders: off, keep subfolders structure: off, overwrite: off, "
-             "recycle bin: off, logging: on\nCategories:\n  [x] Texts\n      Move files  to "
+             "recycle bin: off, logging: on\nCategories:\n  [x] Texts\n      Move files to "
              "category folder: " +
              (dir / "Out") + "\n      masks: *.txt\n"},
         {{"/pdm", in}, 3, "Start the process? -> No (no terminal to ask)\n", ""},

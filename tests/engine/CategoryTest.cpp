@@ -27,7 +27,7 @@ TEST(CategoryTest, DefaultsAndReset) {
 TEST(CategoryTest, ActionTexts) {
     const std::pair<int, const char*> cases[] = {
         {0, "Copy files to category folder"},
-        {1, "Move files  to category folder"},
+        {1, "Move files to category folder"},
         {2, "Delete files"},
         {5, "???"},
         {-1, "???"},

@@ -545,7 +545,7 @@ TEST(CopyModeTest, SpecialBitsOnlyWithTheOwner) {
     }
 }
 
-TEST(CopyProgressRoutineTest, PercentIn64BitsThenPoll) {
+TEST(CopyProgressRoutineTest, BytesAndPercentIn64BitsThenPoll) {
     const struct {
         std::uint64_t total, copied;
         int percent;
@@ -563,10 +563,12 @@ TEST(CopyProgressRoutineTest, PercentIn64BitsThenPoll) {
         ui.ShowFileBar(0, 100);
         CopyProgressData data{&ui};
         EXPECT_EQ(CopyProgressRoutine(c.total, c.copied, data), CopyProgressAnswer::Continue);
-        EXPECT_EQ(ui.Calls(),
-                  (std::vector<std::string>{"ShowFileBar(0, 100)",
-                                            "SetFileBarPosition(" + std::to_string(c.percent) + ")",
-                                            "TakeCancelRequest() -> false"}));
+        EXPECT_EQ(
+            ui.Calls(),
+            (std::vector<std::string>{
+                "ShowFileBar(0, 100)",
+                "SetFileBytes(" + std::to_string(c.copied) + ", " + std::to_string(c.total) + ")",
+                "SetFileBarPosition(" + std::to_string(c.percent) + ")", "TakeCancelRequest() -> false"}));
         EXPECT_FALSE(data.aborted);
     }
 }

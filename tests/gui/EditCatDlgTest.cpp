@@ -346,6 +346,25 @@ private slots:
         QVERIFY(QFileInfo::exists(QStringLiteral(SORTIVO_BIN_DIR "/regexp_syntax.html")));
     }
 
+    void tabOrderFollowsTheLayout() {
+        using D = CEditCatDlg;
+        // Each filter type enables its own field; the two buttons are one stop, at the chosen one.
+        CCategory wildcards = Music();
+        Editor first(wildcards);
+        QCOMPARE(
+            test::TabStops(first.Control(D::IdName)),
+            (QList<int>{D::IdName, D::IdIcon, D::IdAction, D::IdFolder, D::IdBrowse, D::IdTags, D::IdTagHelp,
+                        D::IdWildcards, D::IdMasks, D::IdSyntaxLink, D::IdOk, D::IdCancel}));
+        first.dialog.close();
+        CCategory regexp = Music();
+        regexp.m_nFilterType = FilterRegExp;
+        Editor second(regexp);
+        QCOMPARE(
+            test::TabStops(second.Control(D::IdName)),
+            (QList<int>{D::IdName, D::IdIcon, D::IdAction, D::IdFolder, D::IdBrowse, D::IdTags, D::IdTagHelp,
+                        D::IdRegExp, D::IdSyntaxLink, D::IdRegExpMasks, D::IdOk, D::IdCancel}));
+    }
+
     void everyControlHasAnAccessibleName() {
         Editor editor(Music());
         const int ids[] = {CEditCatDlg::IdName,      CEditCatDlg::IdIcon,   CEditCatDlg::IdAction,

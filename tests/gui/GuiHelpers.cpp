@@ -17,6 +17,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include "ui/DialogLayout.h"
+
 namespace svo::test {
 
 namespace {
@@ -159,6 +161,32 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
         qWarning("not written: %s", qPrintable(path));
     }
+}
+
+QList<int> TabStops(QWidget* first) {
+    QWidget* window = first->window();
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window)) {
+        qWarning("window not active");
+    }
+    first->setFocus(Qt::TabFocusReason);
+    const auto focusedControl = [] {
+        QWidget* widget = QApplication::focusWidget();
+        while (widget != nullptr && ControlId(widget) == 0) {
+            widget = widget->parentWidget();
+        }
+        return widget != nullptr ? ControlId(widget) : 0;
+    };
+    QList<int> ids{focusedControl()};
+    for (int presses = 0; presses < 100; ++presses) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        const int id = focusedControl();
+        if (id == ids.front()) {
+            break;
+        }
+        ids.append(id);
+    }
+    return ids;
 }
 
 } // namespace svo::test

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include <QByteArray>
+#include <QList>
 #include <QMessageBox>
 #include <QObject>
 #include <QString>
@@ -55,5 +56,9 @@ using Snapshot = std::map<QString, QByteArray>;
 [[nodiscard]] QByteArray ReadAll(const QString& path);
 // Writes the file, making its folder first.
 void WriteFile(const QString& path, const QByteArray& bytes);
+// The ids of the controls that Tab visits, starting at the first one and
+// pressing Tab until the focus comes back to it (a part of a control, such
+// as a combo's text field, counts as the control).
+QList<int> TabStops(QWidget* first);
 
 } // namespace svo::test

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -20,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 #include "GuiHelpers.h"
 #include "Version.h"
@@ -246,7 +248,7 @@ private slots:
         Window window(&stored);
         const QStringList actions = {window.Cell(0, 1), window.Cell(1, 1), window.Cell(2, 1),
                                      window.Cell(3, 1)};
-        QCOMPARE(actions, (QStringList{"Copy files to category folder", "Move files  to category folder",
+        QCOMPARE(actions, (QStringList{"Copy files to category folder", "Move files to category folder",
                                        "Delete files", "???"}));
         QCOMPARE(window.Cell(0, 0), QStringLiteral("Docs"));
         QCOMPARE(window.Cell(0, 2), QStringLiteral("Sorted/Docs"));
@@ -551,7 +553,7 @@ private slots:
         Window window;
         window.dialog->Options().m_strProgramFolder = FromQt(program.path());
         auto* link = window.Control<CHyperLink>(CSortivoDlg::IdReadmeLink);
-        QCOMPARE(link->text(), QStringLiteral("More feartures..."));
+        QCOMPARE(link->text(), QStringLiteral("More features..."));
         auto missing = test::AnswerNextBox(QMessageBox::Ok);
         QTest::mouseClick(link, Qt::LeftButton);
         QTRY_VERIFY(missing->seen);
@@ -570,11 +572,8 @@ private slots:
             auto* about = qobject_cast<CAboutDlg*>(modal);
             QVERIFY(about != nullptr);
             QCOMPARE(about->windowTitle(), QStringLiteral("About Sortivo..."));
-            const QString version = QStringLiteral("ver. %1.%2.%3.%4 (unicode)")
-                                        .arg(kVersionMajor)
-                                        .arg(kVersionMinor)
-                                        .arg(kVersionBuild)
-                                        .arg(kVersionRevision);
+            const QString version =
+                QStringLiteral("ver. %1.%2.%3").arg(kVersionMajor).arg(kVersionMinor).arg(kVersionBuild);
             QCOMPARE(FindControl<QLabel>(about, CAboutDlg::IdVersion)->text(), version);
             QVERIFY(FindControl(about, CAboutDlg::IdCheckUpdates)->isEnabled());
             // The web settings edit copies that come back on OK.
@@ -892,6 +891,72 @@ private slots:
         QCOMPARE(installed(), 0);
         window.CloseAndDestroy();
         dlclose(handle);
+    }
+
+    void tabOrderFollowsTheLayout() {
+        // Every control enabled: subfolders and logging on, a row selected.
+        COptions stored = FiveCategories();
+        stored.m_bSubfolders = 1;
+        stored.m_bLogging = 1;
+        Window window(&stored);
+        window.ClickRow(0);
+        using D = CSortivoDlg;
+        QCOMPARE(test::TabStops(window.Control(D::IdFolder)),
+                 (QList<int>{D::IdFolder,     D::IdBrowse,    D::IdSubfolders,       D::IdKeepStructure,
+                             D::IdRecycleBin, D::IdOverwrite, D::IdShellIntegration, D::IdDateFormat,
+                             D::IdLogging,    D::IdLogLimit,  D::IdShowLog,          D::IdList,
+                             D::IdAdd,        D::IdEdit,      D::IdRemove,           D::IdReadmeLink,
+                             D::IdAboutLink,  D::IdPreview,   D::IdProceed,          D::IdClose}));
+    }
+
+    void spaceTogglesTheSelectedRowAsAClickOnItsBoxDoes() {
+        const COptions stored = WithCategories({MakeCategory("A"), MakeCategory("B", ActionCopy, false)});
+        Window window(&stored);
+        const auto& categories = window.dialog->Options().m_aCategories;
+        const auto enabled = [&categories] {
+            return QList<int>{categories[0].m_bEnabled, categories[1].m_bEnabled};
+        };
+        QTableView* list = window.List();
+        window.ClickRow(1);
+        QTest::keyClick(list, Qt::Key_Space);
+        QCOMPARE(enabled(), (QList<int>{1, 1}));
+        QCOMPARE(list->model()->index(1, 0).data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Checked);
+        QTest::keyClick(list, Qt::Key_Space);
+        QCOMPARE(enabled(), (QList<int>{1, 0}));
+        // The row the arrow keys move to is the one toggled.
+        QTest::keyClick(list, Qt::Key_Up);
+        QTest::keyClick(list, Qt::Key_Space);
+        QCOMPARE(enabled(), (QList<int>{0, 0}));
+        // On a row that is not selected Space selects it, as in any list.
+        QTest::keyClick(list, Qt::Key_Space, Qt::ControlModifier);
+        QCOMPARE(window.SelectedRows(), QList<int>{});
+        QTest::keyClick(list, Qt::Key_Space);
+        QCOMPARE(window.SelectedRows(), QList<int>{0});
+        QCOMPARE(enabled(), (QList<int>{0, 0}));
+        QCOMPARE(Stored().m_aCategories[0].m_bEnabled, 1); // not written at once
+    }
+
+    void tipsShowTheWholeTextOnlyWhereAColumnCutsIt() {
+        const std::string longName = "Holiday pictures from the summer by the sea";
+        const COptions stored =
+            WithCategories({MakeCategory("R0", ActionDelete), MakeCategory(longName.c_str(), ActionCopy)});
+        Window window(&stored);
+        const auto tip = [&window](int row, int column) {
+            QToolTip::hideText();
+            QWidget* viewport = window.List()->viewport();
+            const QPoint at = window.CellRect(row, column).center();
+            QHelpEvent event(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+            QApplication::sendEvent(viewport, &event);
+            return QToolTip::isVisible() ? QToolTip::text() : QString();
+        };
+        using M = CCategoryListModel;
+        QCOMPARE(tip(0, M::ColName), QString());
+        QCOMPARE(tip(0, M::ColAction), QString()); // "Delete files" fits
+        QCOMPARE(tip(0, M::ColMasks), QString());
+        QCOMPARE(tip(1, M::ColName), ToQt(longName));
+        QCOMPARE(tip(1, M::ColAction), QStringLiteral("Copy files to category folder"));
+        QCOMPARE(tip(1, M::ColFolder), ToQt("Sorted/" + longName));
+        QToolTip::hideText();
     }
 
     void everyControlHasAnAccessibleName() {

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include <QAccessible>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -214,7 +215,41 @@ private slots:
         for (const QString& line : lines) {
             QVERIFY(status->fontMetrics().horizontalAdvance(line) <= status->contentsRect().width());
         }
-        QCOMPARE(status->accessibleDescription(), path);
+        QCOMPARE(status->accessibleName(), path);
+    }
+
+    void screenReadersHearTheFileAndThePercentage() {
+        Opened run;
+        auto* status = FindControl<QLabel>(&run.dialog, CProgressDlg::IdStatus);
+        auto* percent = FindControl<QLabel>(&run.dialog, CProgressDlg::IdPercent);
+        auto* fileBar = FindControl<QProgressBar>(&run.dialog, CProgressDlg::IdFileBar);
+        const auto name = [](QWidget* control) {
+            return QAccessible::queryAccessibleInterface(control)->text(QAccessible::Name);
+        };
+        run.dialog.SetBarRange(0, 4);
+        run.dialog.SetBarStep(1);
+        run.dialog.SetBarPosition(0);
+        run.dialog.SetStatusText(" ");
+        QCOMPARE(name(status), QStringLiteral("Status"));
+        QCOMPARE(name(percent), QStringLiteral("0%"));
+        const QString path = QStringLiteral("/home/ann/Downloads/") + QString(200, QLatin1Char('x')) +
+                             QStringLiteral("/IMG_20240517.jpg");
+        run.dialog.SetStatusText(path.toStdString());
+        QCOMPARE(name(status), path); // whole, on one line
+        run.dialog.AdvanceBar();
+        QCOMPARE(name(percent), QStringLiteral("25%"));
+        auto* overall = FindControl<QProgressBar>(&run.dialog, CProgressDlg::IdOverallBar);
+        QCOMPARE(QAccessible::queryAccessibleInterface(overall)->valueInterface()->currentValue().toInt(), 1);
+        QCOMPARE(QAccessible::queryAccessibleInterface(status)->text(QAccessible::Description),
+                 QStringLiteral("The file being looked at"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(percent)->text(QAccessible::Description),
+                 QStringLiteral("Overall progress"));
+
+        run.dialog.ShowFileBar(0, 100);
+        run.dialog.SetFileBarPosition(30);
+        QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(fileBar);
+        QCOMPARE(bar->text(QAccessible::Name), QStringLiteral("Current file"));
+        QCOMPARE(bar->valueInterface()->currentValue().toInt(), 30);
     }
 };
 

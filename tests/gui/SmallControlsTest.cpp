@@ -211,9 +211,10 @@ private slots:
 
         MoveMouse(second, QPoint(5, 5));
         QVERIFY(!tip.isVisible());
-        QCOMPARE(tip.CurrentText(),
-                 QStringLiteral(
-                     "Add/Remove Sortivo to Explorer context menu. May require Administrative rights."));
+        QCOMPARE(
+            tip.CurrentText(),
+            QStringLiteral("Add/Remove Sortivo to the folder menu of the file managers (Dolphin, Nautilus, "
+                           "Nemo, Thunar and others)"));
         QTRY_VERIFY(tip.isVisible());
         // Wrapped at the width, not one long line.
         QVERIFY(tip.width() <= 300 + 5);

@@ -74,9 +74,9 @@ private slots:
         QCOMPARE(settings.dialog.windowTitle(), QStringLiteral("Internet Connection Properties"));
         QVERIFY(settings.Control<QRadioButton>(Dlg::IdManualProxy)->isChecked());
         QCOMPARE(settings.Control<QRadioButton>(Dlg::IdSystemProxy)->text(),
-                 QStringLiteral("&Use Internet Explorer proxy settings "));
+                 QStringLiteral("&Use the system proxy settings"));
         QCOMPARE(settings.Control<QCheckBox>(Dlg::IdScheduleUpdates)->text(),
-                 QStringLiteral("Shedule updates check"));
+                 QStringLiteral("Schedule updates check"));
         QCOMPARE(settings.Control<QLineEdit>(Dlg::IdProxyAddress)->text(), QStringLiteral("proxy.lan"));
         QCOMPARE(settings.Control<QLineEdit>(Dlg::IdProxyPort)->text(), QStringLiteral("3128"));
         QVERIFY(settings.Control<QCheckBox>(Dlg::IdUseAuthentication)->isChecked());

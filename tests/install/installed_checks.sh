@@ -70,18 +70,26 @@ check_installed() {
   local prefix=$1 scratch=$2
   local file
   for file in bin/sortivo-cli share/sortivo/sortivo.cfg share/sortivo/readme_Eng.txt \
-    share/man/man1/sortivo-cli.1; do
+    share/man/man1/sortivo-cli.1.gz share/doc/sortivo-cli/copyright share/doc/sortivo-cli/changelog.gz; do
     [ -f "$prefix/$file" ] || fail "$file is not installed"
   done
-  check_man_page "$prefix/share/man/man1/sortivo-cli.1"
+  check_man_page "$prefix/share/man/man1/sortivo-cli.1.gz"
   if [ -e "$prefix/bin/sortivo" ]; then
-    for file in share/sortivo/regexp_syntax.html share/applications/sortivo.desktop share/man/man1/sortivo.1 \
-      share/icons/hicolor/16x16/apps/sortivo.png share/icons/hicolor/32x32/apps/sortivo.png \
-      share/icons/hicolor/48x48/apps/sortivo.png; do
+    for file in share/sortivo/regexp_syntax.html share/applications/sortivo.desktop \
+      share/man/man1/sortivo.1.gz share/metainfo/example.sortivo.Sortivo.metainfo.xml \
+      share/icons/hicolor/scalable/apps/sortivo.svg share/doc/sortivo/copyright; do
       [ -f "$prefix/$file" ] || fail "$file is not installed"
     done
+    local size
+    for size in 16 24 32 48 64 128 256; do
+      file=share/icons/hicolor/${size}x$size/apps/sortivo.png
+      [ "$(identify -format %wx%h "$prefix/$file")" = "${size}x$size" ] || fail "$file is not a $size-pixel icon"
+    done
     desktop-file-validate "$prefix/share/applications/sortivo.desktop"
-    check_man_page "$prefix/share/man/man1/sortivo.1"
+    appstreamcli validate --no-net "$prefix/share/metainfo/example.sortivo.Sortivo.metainfo.xml" >/dev/null ||
+      fail "the AppStream data does not validate: $(appstreamcli validate --no-net \
+        "$prefix/share/metainfo/example.sortivo.Sortivo.metainfo.xml")"
+    check_man_page "$prefix/share/man/man1/sortivo.1.gz"
     check_module "$prefix" "$scratch"
   fi
   check_tidy "$prefix" "$scratch"

@@ -52,7 +52,7 @@ TEST(TextTest, FoldCase) {
 }
 
 TEST(StringTableTest, TextsAndInsertion) {
-    EXPECT_EQ(LoadString(StringId::IDS_ACTION_MOVE), "Move files  to category folder");
+    EXPECT_EQ(LoadString(StringId::IDS_ACTION_MOVE), "Move files to category folder");
     EXPECT_EQ(FormatString(StringId::IDS_TOTAL_FAILED, "2"),
               "Total result: Rearrangement process failed for 2 category(ies)");
     EXPECT_EQ(FormatString(StringId::IDS_READONLY_OVERWRITE, "/t/a b"),

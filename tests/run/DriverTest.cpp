@@ -97,8 +97,10 @@ TEST_F(DriverTest, NothingHappensWithoutAUsableFolder) {
     test::WriteFile(dir / "file", "x");
     const Case cases[] = {
         {"", ProceedOutcome::FolderEmpty, "Proceeding folder cannot be empty"},
-        {dir / "missing", ProceedOutcome::FolderMissing, "Proceed folder either not exists or unaccessible"},
-        {dir / "file", ProceedOutcome::FolderMissing, "Proceed folder either not exists or unaccessible"},
+        {dir / "missing", ProceedOutcome::FolderMissing,
+         "Proceed folder either does not exist or is inaccessible"},
+        {dir / "file", ProceedOutcome::FolderMissing,
+         "Proceed folder either does not exist or is inaccessible"},
     };
     options.m_bLogging = 1;
     for (const Case& c : cases) {
@@ -175,7 +177,7 @@ TEST_F(DriverTest, ProgressCallsAndLogOfACompleteRun) {
     EXPECT_EQ(LogLines(),
               (Lines{"*** Session started", "", "COPY, OK " + in + "/a.txt => " + out + "/a.txt",
                      "MOVE, OK " + in + "/b.jpg => " + out + "/b.jpg", "", "*** Session finished", ""}));
-    EXPECT_EQ(Texts().back(), "Total result: Rearrangement process complete successfuly");
+    EXPECT_EQ(Texts().back(), "Total result: Rearrangement process completed successfully");
     EXPECT_EQ(ui.Messages().back().icon, Icon::Information);
 }
 
@@ -192,7 +194,8 @@ TEST_F(DriverTest, ResultMessageMayNameTheCounts) {
         {"success",
          {MakeCategory("Texts", ActionCopy, out, "*.txt"), MakeCategory("Junk", ActionDelete, "", "*.tmp"),
           MakeCategory("Pictures", ActionMove, out, "*.jpg")},
-         "Total result: Rearrangement process complete successfuly\n1 copied, 1 moved, 1 deleted, 0 skipped, "
+         "Total result: Rearrangement process completed successfully\n1 copied, 1 moved, 1 deleted, 0 "
+         "skipped, "
          "0 failed"},
         {"a category failed",
          {MakeCategory("Blocked", ActionCopy, dir / "blocker/sub", "*.txt"),
@@ -257,7 +260,7 @@ TEST_F(DriverTest, EmptyCategoryListStillLogsTheSession) {
     EXPECT_EQ(Brief(Proceed(StartNone)), std::make_pair(ProceedOutcome::Completed, 0));
     EXPECT_EQ(ui.Calls("SetBarRange"), Lines{"SetBarRange(0, 0)"});
     EXPECT_EQ(LogLines(), (Lines{"*** Session started", "", "", "*** Session finished", ""}));
-    EXPECT_EQ(Texts().back(), "Total result: Rearrangement process complete successfuly");
+    EXPECT_EQ(Texts().back(), "Total result: Rearrangement process completed successfully");
 }
 
 // Two of five categories fail: each failure message, then the category's

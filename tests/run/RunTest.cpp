@@ -159,7 +159,7 @@ TEST_F(RunTest, FailedCopyAsksWhetherToGoOn) {
 
     log.clear();
     ui.QueueAnswer(Answer::No);
-    const std::string stop = "System error occured while copying file \n" + out + "/a.txt";
+    const std::string stop = "System error occurred while copying file \n" + out + "/a.txt";
     EXPECT_EQ(Run(MakeCategory(ActionCopy, out, "*.txt")), RunErrorCopyFailed);
     EXPECT_EQ(ui.Messages().back().text, stop);
     EXPECT_EQ(ui.Messages().back().icon, Icon::Error);
@@ -237,7 +237,7 @@ TEST_F(RunTest, FailedMoveKeepsItsSource) {
     fs::permissions(in + "/a.txt", fs::perms::none);
     options.m_bRecycleBin = 1; // the copy path
     EXPECT_EQ(Run(MakeCategory(ActionMove, out, "*")), RunErrorMoveCopyFailed);
-    EXPECT_EQ(log, Tree{"System error occured while moving the file. File will not be moved \n"
+    EXPECT_EQ(log, Tree{"System error occurred while moving the file. File will not be moved \n"
                         "Permission denied " +
                         out + "/a.txt"});
     EXPECT_TRUE(fs::exists(in + "/a.txt"));
@@ -258,7 +258,7 @@ TEST_F(RunTest, MoveWithoutSystemTextForTheFailure) {
     };
     const platform::posix::ScopedSysCalls fake(calls);
     EXPECT_EQ(Run(MakeCategory(ActionMove, out, "*")), RunErrorNoSystemText);
-    EXPECT_EQ(log, Tree{"General system error occured, unable to get description of this error"});
+    EXPECT_EQ(log, Tree{"General system error occurred, unable to get description of this error"});
     EXPECT_TRUE(fs::exists(in + "/a.txt"));
 }
 
@@ -613,7 +613,7 @@ TEST_F(RunTest, VanishedSourceIsTheFileTheMessageNames) {
         ui.OnPoll([this](int) { fs::remove(in + "/a.txt"); });
         EXPECT_EQ(Run(MakeCategory(ActionMove, out, "*")), RunErrorMoveCopyFailed);
         ui.OnPoll(nullptr);
-        const std::string message = "System error occured while moving the file. File will not be moved \n"
+        const std::string message = "System error occurred while moving the file. File will not be moved \n"
                                     "No such file or directory " +
                                     in + "/a.txt";
         EXPECT_EQ(ui.Messages().back().text, message);
@@ -700,13 +700,13 @@ TEST_F(RunTest, NamesInMessagesShowEscaped) {
     EXPECT_EQ(Run(MakeCategory(ActionCopy, out, "*")), RunErrorCopyFailed);
     EXPECT_EQ(ui.MessageTexts(), (Tree{"File\n " + out + "/" + shown + "\nis read-only.\nOverwrite?",
                                        "Error while copying " + in + "/" + shown + "\nContinue?",
-                                       "System error occured while copying file \n" + out + "/" + shown}));
+                                       "System error occurred while copying file \n" + out + "/" + shown}));
 
     // A move whose copy fails.
     log.clear();
     options.m_bRecycleBin = 1;
     EXPECT_EQ(Run(MakeCategory(ActionMove, out, "*")), RunErrorMoveCopyFailed);
-    EXPECT_EQ(log, Tree{"System error occured while moving the file. File will not be moved \n"
+    EXPECT_EQ(log, Tree{"System error occurred while moving the file. File will not be moved \n"
                         "Permission denied " +
                         out + "/" + shown});
 }

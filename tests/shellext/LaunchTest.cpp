@@ -16,7 +16,19 @@ namespace fs = std::filesystem;
 namespace svo::test {
 namespace {
 
-const std::string kMessage = "Sortivo is not properly installed or not found!";
+// What an item says when the program it starts from a folder is gone.
+std::string MissingMessage(const std::string& programFolder) {
+    return "Sortivo is not properly installed or not found!\n\n" + programFolder +
+           "/sortivo is missing:\nSortivo has been removed or moved since this menu item was added.";
+}
+
+// The folder the registered launcher starts the program from.
+std::string LauncherFolder(const ScopedHome& home) {
+    const std::string text = ReadFile(home.data() / "SVO/sortivo-rearrange");
+    const auto start = text.find("\ndir='");
+    EXPECT_NE(start, std::string::npos) << text;
+    return text.substr(start + 6, text.find("'\n", start) - start - 6);
+}
 
 // Newer Nemo escapes every character a shell would treat specially.
 std::string BackslashEscape(const std::string& text) {
@@ -51,7 +63,8 @@ std::string ExecLine(const fs::path& file) {
     return KeyFileUnescape(text.substr(start, text.find('\n', start) - start));
 }
 
-// Expands %F and %% as the file managers do, each path quoted their way.
+// Expands %F, %P and %% as the file managers do, each path quoted their
+// way; %P, the folder shown, is the first path.
 std::string Expand(const std::string& command, const std::vector<std::string>& paths,
                    std::string (*quote)(const std::string&)) {
     std::string out;
@@ -62,6 +75,8 @@ std::string Expand(const std::string& command, const std::vector<std::string>& p
             for (std::size_t k = 0; k < paths.size(); ++k) {
                 out += (k > 0 ? " " : "") + quote(paths[k]);
             }
+        } else if (command[i] == 'P') {
+            out += quote(paths.at(0));
         } else {
             out += command[i]; // "%%"
         }
@@ -81,6 +96,8 @@ struct FileManager {
 const FileManager kFileManagers[] = {
     {"Dolphin", Source::KeyFile, "kio/servicemenus/sortivo-rearrange.desktop", ShellQuote},
     {"Nemo", Source::KeyFile, "nemo/actions/sortivo-rearrange.nemo_action", BackslashEscape},
+    {"Nemo (background)", Source::KeyFile, "nemo/actions/sortivo-rearrange-here.nemo_action",
+     BackslashEscape},
     {"Caja", Source::KeyFile, "file-manager/actions/sortivo-rearrange.desktop", ShellQuote},
     {"Thunar", Source::Thunar, "", ShellQuote},
     {"Nautilus", Source::Nautilus, "nautilus/scripts/Rearrange files in this folder", ShellQuote},
@@ -161,10 +178,12 @@ TEST_F(LaunchTest, EveryItemStartsSortivoOnTheFirstFolderAsIs) {
 TEST_F(LaunchTest, MissingProgramIsReported) {
     ModuleCopy module(false);
     ASSERT_EQ(module.Register(), SVO_S_OK);
+    // The arguments are recorded NUL-separated: the message has lines.
     for (const char* tool : {"zenity", "kdialog"}) {
         WriteScript(m_work.path() / "bin" / tool,
-                    "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + (m_work.path() / tool).string() + ".args'\n");
+                    "#!/bin/sh\nprintf '%s\\0' \"$@\" > '" + (m_work.path() / tool).string() + ".args'\n");
     }
+    const std::string message = MissingMessage(LauncherFolder(m_home));
     struct Case {
         const char* name;
         std::vector<std::string> environment;
@@ -172,11 +191,11 @@ TEST_F(LaunchTest, MissingProgramIsReported) {
         std::vector<std::string> args; // its arguments
     };
     const Case cases[] = {
-        {"desktop", {"DISPLAY=:7"}, "zenity", {"--error", "--title=SVOShlExt", "--text=" + kMessage}},
+        {"desktop", {"DISPLAY=:7"}, "zenity", {"--error", "--title=SVOExt", "--text=" + message}},
         {"KDE",
          {"WAYLAND_DISPLAY=wayland-0", "XDG_CURRENT_DESKTOP=KDE"},
          "kdialog",
-         {"--title", "SVOShlExt", "--error", kMessage}},
+         {"--title", "SVOExt", "--error", message}},
         {"no display", {}, nullptr, {}},
     };
     const std::string folder = (m_work.path() / "My Photos").string();
@@ -188,11 +207,11 @@ TEST_F(LaunchTest, MissingProgramIsReported) {
                 fs::remove(m_work.path() / (std::string(tool) + ".args"));
             }
             const ProcessResult result = RunItem(manager, {folder}, c.environment);
-            EXPECT_NE(result.output.find("SVOShlExt: " + kMessage), std::string::npos) << result.output;
+            EXPECT_NE(result.output.find("SVOExt: " + message), std::string::npos) << result.output;
             if (c.dialog != nullptr) {
                 std::vector<std::string> args;
                 const std::string text = ReadFile(m_work.path() / (std::string(c.dialog) + ".args"));
-                for (std::size_t pos = 0, end; (end = text.find('\n', pos)) != std::string::npos;
+                for (std::size_t pos = 0, end; (end = text.find('\0', pos)) != std::string::npos;
                      pos = end + 1) {
                     args.push_back(text.substr(pos, end - pos));
                 }
@@ -373,7 +392,14 @@ TEST_F(ContextMenuTest, MissingProgramShowsTheMessage) {
     for (int i = 0; i < 200 && !fs::exists(args); ++i) {
         usleep(25000);
     }
-    EXPECT_EQ(ReadFile(args), "--error\n--title=SVOShlExt\n--text=" + kMessage + "\n");
+    // The folder is the one the module found for its program (without one
+    // beside it, the installed layout's relative path).
+    const std::string shown = ReadFile(args);
+    const auto folderStart = shown.find("\n\n/");
+    const auto folderEnd = shown.find("/sortivo is missing");
+    ASSERT_TRUE(folderStart != std::string::npos && folderEnd != std::string::npos) << shown;
+    const std::string programFolder = shown.substr(folderStart + 2, folderEnd - folderStart - 2);
+    EXPECT_EQ(shown, "--error\n--title=SVOExt\n--text=" + MissingMessage(programFolder) + "\n");
     menu->vtbl->Release(menu);
     factory->vtbl->Release(factory);
 }

@@ -33,12 +33,13 @@ const char* const kUserThunarActions = R"(<?xml version="1.0" encoding="UTF-8"?>
 )";
 
 struct Written {
-    fs::path kde, nemo, nautilus, fileManager, launcher, thunar;
+    fs::path kde, nemo, nemoBackground, nautilus, fileManager, launcher, thunar;
 };
 
 Written WrittenFiles(const ScopedHome& home) {
     return {home.data() / "kio/servicemenus/sortivo-rearrange.desktop",
             home.data() / "nemo/actions/sortivo-rearrange.nemo_action",
+            home.data() / "nemo/actions/sortivo-rearrange-here.nemo_action",
             home.data() / "nautilus/scripts/Rearrange files in this folder",
             home.data() / "file-manager/actions/sortivo-rearrange.desktop",
             home.data() / "SVO/sortivo-rearrange",
@@ -55,7 +56,7 @@ std::string Tool(const std::string& command) {
 // encoding and every other rule still count.
 std::vector<std::string> DesktopFileErrors(const fs::path& file) {
     static const std::regex formatExtension(
-        R"re(key "(MimeType|Actions)" is present in group "Desktop Entry", but the type is "Service".*)re"
+        R"re(key "(MimeType|Actions|TryExec)" is present in group "Desktop Entry", but the type is "Service".*)re"
         R"re(|value "Action" for key "Type" in group "Desktop Entry" is not a registered type value.*)re"
         R"re(|file contains key "(Tooltip|Profiles)" in group "Desktop Entry", but keys extending .*)re");
     std::vector<std::string> errors;
@@ -90,13 +91,31 @@ void CheckInstalledFiles(const ScopedHome& home, const ModuleCopy& module, int u
     EXPECT_NE(kde.find("\nMimeType=inode/directory;\n"), std::string::npos) << kde;
     EXPECT_TRUE(IsExecutable(files.kde)); // KDE ignores a service menu of the user's otherwise
 
-    const std::string nemo = ReadFile(files.nemo);
-    for (const char* line : {"\n[Nemo Action]\n", "\nName=Rearrange files in this folder\n",
-                             "\nComment=Sort files in this folder by categories\n", "\nExtensions=dir;\n",
-                             "\nSelection=notnone\n"}) {
-        EXPECT_NE(nemo.find(line), std::string::npos) << line << " in\n" << nemo;
+    // The items that can name a condition name the program their launcher
+    // starts, so they hide themselves when it is removed.
+    const std::string program = (module.folder() / "sortivo").string();
+    EXPECT_NE(kde.find("\nTryExec=" + program + "\n"), std::string::npos) << kde;
+    struct NemoFile {
+        fs::path path;
+        const char* selection;
+        const char* extensions;
+        const char* field; // where the folder comes from
+    };
+    for (const NemoFile& file : {NemoFile{files.nemo, "notnone", "dir;", "%F"},
+                                 NemoFile{files.nemoBackground, "none", "any;", "%P"}}) {
+        const std::string nemo = ReadFile(file.path);
+        for (const std::string& line :
+             {std::string("\n[Nemo Action]\n"), std::string("\nName=Rearrange files in this folder\n"),
+              std::string("\nComment=Sort files in this folder by categories\n"),
+              "\nExtensions=" + std::string(file.extensions) + "\n",
+              "\nSelection=" + std::string(file.selection) + "\n", "\nDependencies=" + program + ";\n"}) {
+            EXPECT_NE(nemo.find(line), std::string::npos) << line << " in\n" << nemo;
+        }
+        const auto exec = nemo.find("\nExec=");
+        EXPECT_EQ(nemo.substr(nemo.find('\n', exec + 1) - 3, 3), std::string(" ") + file.field) << nemo;
     }
     const std::string fileManager = ReadFile(files.fileManager);
+    EXPECT_NE(fileManager.find("\nTryExec=" + program + "\n"), std::string::npos) << fileManager;
     EXPECT_NE(fileManager.find("\nTooltip=Sort files in this folder by categories\n"), std::string::npos);
     EXPECT_NE(fileManager.find("\nMimeTypes=inode/directory;\n"), std::string::npos);
 

@@ -112,6 +112,10 @@ void RecordingUi::SetFileBarPosition(int position) {
     }
 }
 
+void RecordingUi::SetFileBytes(std::uint64_t copied, std::uint64_t total) {
+    Record("SetFileBytes(" + std::to_string(copied) + ", " + std::to_string(total) + ")");
+}
+
 bool RecordingUi::TakeCancelRequest() {
     const int poll = ++m_polls;
     if (m_onPoll) {

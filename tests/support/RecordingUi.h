@@ -4,6 +4,7 @@
 // script (answers, a Cancel at the n-th poll) and inspect (every call in
 // order, and the state a real window would show).
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <string>
@@ -61,6 +62,7 @@ public:
     void SetStatusText(const std::string& text) override;
     void ShowFileBar(int lower, int upper) override;
     void SetFileBarPosition(int position) override;
+    void SetFileBytes(std::uint64_t copied, std::uint64_t total) override;
     [[nodiscard]] bool TakeCancelRequest() override;
 
     // IPrompter
