@@ -19,35 +19,37 @@ packages="sortivo-cli sortivo"
 # --- Inside the throwaway root ---------------------------------------------
 if [ "${1:-}" = "--in-root" ]; then
   debs=$2
+  scratch=${3:-/tmp}
   . "$root/tests/install/installed_checks.sh"
   for package in $packages; do
     if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'installed'; then
       fail "$package is installed on this machine already; remove it first"
     fi
   done
-  # The manual-page index would be rebuilt twice for nothing.
-  rm -f /var/lib/man-db/auto-update
+  # The manual-page index would be rebuilt twice for nothing (only where the
+  # root is a throwaway one).
+  [ -n "${3:-}" ] || rm -f /var/lib/man-db/auto-update
   listing() { find /usr /etc -xdev 2>/dev/null | LC_ALL=C sort; }
-  listing >/tmp/before
-  mkdir /tmp/console /tmp/gui
+  listing >"$scratch/before"
+  mkdir "$scratch/console" "$scratch/gui"
 
   echo "== dpkg -i sortivo-cli (alone)"
   dpkg -i "$debs"/sortivo-cli_*.deb >/dev/null
   if ldd /usr/bin/sortivo-cli | grep -i 'libQt'; then
     fail "sortivo-cli loads Qt"
   fi
-  check_installed /usr /tmp/console
+  check_installed /usr "$scratch/console"
 
   echo "== dpkg -i sortivo"
   dpkg -i "$debs"/sortivo_*.deb >/dev/null
   dpkg -L sortivo-cli sortivo | grep -E '/(bin|sortivo|applications|metainfo|scalable|man1|doc/sortivo.*)/.' || true
-  check_installed /usr /tmp/gui
+  check_installed /usr "$scratch/gui"
   echo "== the installed programs work"
 
   echo "== dpkg -r sortivo sortivo-cli"
   dpkg -r sortivo sortivo-cli >/dev/null
-  listing >/tmp/after
-  if ! diff /tmp/before /tmp/after; then
+  listing >"$scratch/after"
+  if ! diff "$scratch/before" "$scratch/after"; then
     fail "the removal left the entries above behind (< gone, > new)"
   fi
   # Without maintainer scripts or configuration files a removed package
@@ -98,6 +100,19 @@ linted=$SECONDS
 # in $work/upper, with the kernel's file systems, a fresh /tmp and this
 # source tree (read-only, for the checks) mounted into it.
 mkdir "$work/upper" "$work/overlay-work" "$work/root"
+# A machine that allows no mount namespace or overlay here (a container
+# without the rights) gets the same checks on its own root instead, which
+# they leave as they found it.
+if ! $sudo unshare --mount --propagation private /bin/sh -c \
+  'mount -t overlay overlay -o "lowerdir=/,upperdir=$1/upper,workdir=$1/overlay-work" "$1/root"' probe "$work" \
+  2>/dev/null; then
+  echo "== no throwaway root here (mount namespace or overlay refused): checking on this machine's own root"
+  mkdir "$work/scratch"
+  $sudo /bin/bash "$root/scripts/package-check.sh" --in-root "$work/debs" "$work/scratch"
+  echo "package-check: ok (lintian clean; installs, runs, validates and removes without a trace)"
+  exit 0
+fi
+rm -rf "$work/overlay-work"/* 2>/dev/null || true
 $sudo unshare --mount --propagation private /bin/bash -euo pipefail -c '
   root=$1 work=$2
   mount -t overlay overlay -o "lowerdir=/,upperdir=$work/upper,workdir=$work/overlay-work" "$work/root"
