@@ -231,7 +231,8 @@ TEST_F(ConsoleProgramTest, ExitStatusAndMessages) {
         {{"/pdq", dir / "file"}, 2, "Proceed folder either does not exist or is inaccessible\n", ""},
         {{"/pdq", dir / "Empty"},
          0,
-         "Total result: Rearrangement process completed successfully\nsortivo-cli: nothing to do: no file in " +
+         "Total result: Rearrangement process completed successfully\nsortivo-cli: nothing to do: no file "
+         "in " +
              (dir / "Empty") + " matched an enabled category\nsortivo-cli: 0 copied",
          ""},
         {{"/pd", in},
