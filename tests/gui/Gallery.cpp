@@ -90,13 +90,13 @@ int main(int argc, char** argv) {
     music.m_strTargetFolder = "Sorted/Music/%mp3artist%/%mp3album%";
     music.m_strMasks = "*.mp3 *.ogg *.flac";
     music.m_nAction = svo::ActionMove;
-    music.m_nIcon = 3;
+    music.m_nIcon = 1;
     svo::CCategory logs;
     logs.m_strName = "Old logs";
     logs.m_nAction = svo::ActionDelete;
     logs.m_nFilterType = svo::FilterRegExp;
     logs.m_strRegExpMasks = "^debug[0-9]+\\.log$";
-    logs.m_nIcon = 7;
+    logs.m_nIcon = 9;
     logs.m_bEnabled = 0;
     options.m_aCategories = {category, music, logs};
     window.move(40, 40);
