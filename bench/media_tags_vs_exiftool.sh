@@ -13,17 +13,7 @@ set -euo pipefail
 mode=${1:?photos or music}
 count=${2:-2000}
 runs=${3:-3}
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=$root/build-bench
-for tool in exiftool hyperfine python3; do
-  command -v "$tool" >/dev/null || { echo "$tool is needed" >&2; exit 2; }
-done
-cmake -S "$root" -B "$build" -G Ninja -DSORTIVO_BENCH=ON -DSORTIVO_TESTS=OFF -DSORTIVO_GUI=OFF \
-  -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target bench_tag_expansion >/dev/null
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/sortivo-bench-XXXXXX")
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/tag_bench_env.sh" exiftool hyperfine python3
 mkdir "$work/files"
 "$root/tests/data/media/make-media.sh" "$work/seed" >/dev/null 2>&1
 

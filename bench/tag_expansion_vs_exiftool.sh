@@ -7,17 +7,7 @@
 set -euo pipefail
 count=${1:-10000}
 runs=${2:-1}
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=$root/build-bench
-for tool in convert exiftool hyperfine python3; do
-  command -v "$tool" >/dev/null || { echo "$tool is needed" >&2; exit 2; }
-done
-cmake -S "$root" -B "$build" -G Ninja -DSORTIVO_BENCH=ON -DSORTIVO_TESTS=OFF -DSORTIVO_GUI=OFF \
-  -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target bench_tag_expansion >/dev/null
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/sortivo-bench-XXXXXX")
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/tag_bench_env.sh" convert exiftool hyperfine python3
 mkdir "$work/photos" "$work/seed"
 
 # A few differently tagged photos, both byte orders, copied to COUNT files.

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -32,5 +33,13 @@ private:
 
 // Stops the fuzzer with a message: an invariant of the parser was broken.
 [[noreturn]] void Violation(const char* what);
+
+// A reader's fixed text buffer must keep its terminating NUL.
+template <std::size_t N>
+void CheckTerminated(const char (&text)[N], const char* name) {
+    if (std::memchr(text, '\0', N) == nullptr) {
+        Violation(name);
+    }
+}
 
 } // namespace svo::fuzz

@@ -9,17 +9,6 @@
 
 using namespace svo;
 
-namespace {
-
-template <std::size_t N>
-void CheckTerminated(const char (&text)[N], const char* name) {
-    if (std::memchr(text, '\0', N) == nullptr) {
-        fuzz::Violation(name);
-    }
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static fuzz::MemoryFile input;
     input.Assign(data, size);
@@ -33,11 +22,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     reader.DecodeExif(file);
 
     const JpegExifData& exif = reader.GetData();
-    CheckTerminated(exif.m_szVersion, "version text");
-    CheckTerminated(exif.m_szCameraMake, "camera make");
-    CheckTerminated(exif.m_szCameraModel, "camera model");
-    CheckTerminated(exif.m_szDateTime, "date text");
-    CheckTerminated(exif.m_szComment, "comment");
+    fuzz::CheckTerminated(exif.m_szVersion, "version text");
+    fuzz::CheckTerminated(exif.m_szCameraMake, "camera make");
+    fuzz::CheckTerminated(exif.m_szCameraModel, "camera model");
+    fuzz::CheckTerminated(exif.m_szDateTime, "date text");
+    fuzz::CheckTerminated(exif.m_szComment, "comment");
     if (reader.GetSections().size() > CJpegExifReader::kMaxSections) {
         fuzz::Violation("more sections kept than the limit");
     }

@@ -15,13 +15,6 @@ using namespace svo;
 
 namespace {
 
-template <std::size_t N>
-void CheckTerminated(const char (&text)[N], const char* name) {
-    if (std::memchr(text, '\0', N) == nullptr) {
-        fuzz::Violation(name);
-    }
-}
-
 constexpr PhotoFormat kFormats[] = {PhotoFormat::Tiff, PhotoFormat::Png, PhotoFormat::WebP,
                                     PhotoFormat::Heif};
 
@@ -42,11 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     JpegExifData exif;
     ReadPhoto(file, format, exif);
-    CheckTerminated(exif.m_szCameraMake, "camera make");
-    CheckTerminated(exif.m_szCameraModel, "camera model");
-    CheckTerminated(exif.m_szDateTime, "date text");
-    CheckTerminated(exif.m_szDateTimeDigitized, "digitized date text");
-    CheckTerminated(exif.m_szDateTimeModified, "change date text");
+    fuzz::CheckTerminated(exif.m_szCameraMake, "camera make");
+    fuzz::CheckTerminated(exif.m_szCameraModel, "camera model");
+    fuzz::CheckTerminated(exif.m_szDateTime, "date text");
+    fuzz::CheckTerminated(exif.m_szDateTimeDigitized, "digitized date text");
+    fuzz::CheckTerminated(exif.m_szDateTimeModified, "change date text");
     if (exif.m_nWidth < 0 || exif.m_nHeight < 0) {
         fuzz::Violation("a negative image size");
     }
