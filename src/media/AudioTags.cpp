@@ -12,6 +12,7 @@
 #include <taglib/tbytevectorstream.h>
 #include <taglib/textidentificationframe.h>
 #include <taglib/vorbisfile.h>
+#include <utility>
 
 #include "media/MP3Info.h"
 #include "media/MediaTags.h"
@@ -163,52 +164,42 @@ std::uint64_t LittleEndian(const TagLib::ByteVector& bytes, unsigned at, unsigne
     return value;
 }
 
-bool IsGuid(const TagLib::ByteVector& bytes, unsigned at, const char (&guid)[17]) {
-    return std::memcmp(bytes.data() + at, guid, 16) == 0;
-}
-
 // Objects of an ASF header, by their GUIDs as stored.
 constexpr char kContentDescription[17] = "\x40\xA4\xD0\xD2\x07\xE3\xD2\x11\x97\xF0\x00\xA0\xC9\x5E\xA8\x50";
-constexpr char kHeaderExtension[17] = "\xB5\x03\xBF\x5F\x2E\xA9\xCF\x11\x8E\xE3\x00\xC0\x0C\x20\x53\x65";
 constexpr char kMetadata[17] = "\xEA\xCB\xF8\xC5\xAF\x5B\x77\x48\x84\x67\xAA\x8C\x44\xFA\x4C\xCA";
 constexpr char kMetadataLibrary[17] = "\x94\x1C\x23\x44\x98\x94\xD1\x49\xA1\x41\x1D\x13\x4E\x45\x70\x54";
 
 // Whether each list of attributes in the ASF header has room for the number
-// of entries it claims. TagLib walks a claimed count of up to 65,535 entries
-// even when the object holds a few bytes, which costs a hostile file most
-// of a second and tens of megabytes; such a header is damaged anyway.
+// of entries it claims, counting each entry at its smallest. TagLib walks a
+// claimed count of up to 65,535 entries even when the object holds a few
+// bytes, which costs a hostile file most of a second and tens of megabytes;
+// such a header is damaged anyway. Every place that carries a list's GUID
+// is checked, not only those a walk over the objects' sizes reaches, as a
+// parser may reach a list by another way through a damaged header.
 bool AttributeCountsFit(const TagLib::ByteVector& header) {
     constexpr unsigned kObjectHead = 24; // GUID and size
-    // Walks the objects in [from, to); false when a list claims more entries
-    // than its object can hold at their smallest.
-    const auto fits = [&header](unsigned from, unsigned to, const auto& self) -> bool {
-        for (unsigned at = from; at + kObjectHead + 2 <= to;) {
-            const std::uint64_t size = LittleEndian(header, at + 16, 8);
-            if (size < kObjectHead) {
-                return true; // TagLib finds the damage itself
-            }
-            // An object that claims to go on beyond the header holds what
-            // the header has left.
-            const auto end = static_cast<unsigned>(at + std::min<std::uint64_t>(size, to - at));
-            const std::uint64_t entries = LittleEndian(header, at + kObjectHead, 2);
-            const std::uint64_t room = end - at >= kObjectHead + 2 ? end - at - kObjectHead - 2 : 0;
-            if (IsGuid(header, at, kContentDescription) && entries * 6 > room) {
-                return false;
-            }
-            if ((IsGuid(header, at, kMetadata) || IsGuid(header, at, kMetadataLibrary)) &&
-                entries * 12 > room) {
-                return false;
-            }
-            // The extension object holds more objects after 22 bytes of its own.
-            if (IsGuid(header, at, kHeaderExtension) && !self(at + kObjectHead + 22, end, self)) {
-                return false;
-            }
-            at = end;
-        }
-        return true;
+    const std::pair<const char*, unsigned> lists[] = {
+        {kContentDescription, 6}, // name length, type, value length
+        {kMetadata, 12},          // two reserved words, name length, type, data length
+        {kMetadataLibrary, 12},
     };
-    constexpr unsigned kHeaderHead = 30; // GUID, size, object count, two reserved bytes
-    return header.size() < kHeaderHead || fits(kHeaderHead, header.size(), fits);
+    for (const auto& [guid, smallest] : lists) {
+        const TagLib::ByteVector pattern(guid, 16);
+        for (int at = header.find(pattern); at >= 0;
+             at = header.find(pattern, static_cast<unsigned>(at) + 1)) {
+            const auto start = static_cast<unsigned>(at);
+            if (start + kObjectHead + 2 > header.size()) {
+                return false; // the header ends inside the list's object head
+            }
+            const std::uint64_t size =
+                std::min<std::uint64_t>(LittleEndian(header, start + 16, 8), header.size() - start);
+            const std::uint64_t room = size >= kObjectHead + 2 ? size - kObjectHead - 2 : 0;
+            if (LittleEndian(header, start + kObjectHead, 2) * smallest > room) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 // An ASF file keeps its tags in the header object at its start, which is
