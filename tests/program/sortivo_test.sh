@@ -41,9 +41,13 @@ check "no display: /pdm touched nothing" untouched "$work/b"
 if ! command -v xvfb-run >/dev/null || ! command -v xwininfo >/dev/null; then
   echo "xvfb-run or xwininfo missing: the checks on a virtual X server were skipped"
 else
+  # Each server starts its search for a free display at a number of its own:
+  # one that a server just ended may still be held while it shuts down.
+  xvfb() {
+    env QT_QPA_PLATFORM=xcb timeout 60 xvfb-run -a -n "$((100 + RANDOM % 400))" -s "-screen 0 1024x768x24" "$@"
+  }
   make_folder "$work/c"
-  check "X: /pdq exits by itself" env -u QT_QPA_PLATFORM QT_QPA_PLATFORM=xcb \
-    timeout 60 xvfb-run -a -s "-screen 0 1024x768x24" "$sortivo" /pdq "$work/c"
+  check "X: /pdq exits by itself" xvfb "$sortivo" /pdq "$work/c"
   check "X: folder tidied" tidied "$work/c"
 
   make_folder "$work/d"
@@ -62,8 +66,7 @@ running=0; kill -0 "$pid" 2>/dev/null && running=1
 kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null
 [ "$found" = 1 ] && [ "$running" = 1 ]
 INNER
-  check "X: /pdm waits at its question" env QT_QPA_PLATFORM=xcb \
-    timeout 60 xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/pdm.sh" "$sortivo" "$work/d"
+  check "X: /pdm waits at its question" xvfb bash "$work/pdm.sh" "$sortivo" "$work/d"
   check "X: /pdm touched nothing before the answer" untouched "$work/d"
 fi
 [[ $failures -eq 0 ]]
