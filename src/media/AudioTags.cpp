@@ -156,10 +156,10 @@ bool ReadWith(Source source, AudioTags& tags) {
     return true;
 }
 
-std::uint64_t LittleEndian(const TagLib::ByteVector& bytes, unsigned at, unsigned width) {
+std::uint64_t LittleEndian(const char* bytes, unsigned width) {
     std::uint64_t value = 0;
     for (unsigned i = width; i-- > 0;) {
-        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+        value = (value << 8) | static_cast<unsigned char>(bytes[i]);
     }
     return value;
 }
@@ -192,9 +192,9 @@ bool AttributeCountsFit(const TagLib::ByteVector& header) {
                 return false; // the header ends inside the list's object head
             }
             const std::uint64_t size =
-                std::min<std::uint64_t>(LittleEndian(header, start + 16, 8), header.size() - start);
+                std::min<std::uint64_t>(LittleEndian(header.data() + start + 16, 8), header.size() - start);
             const std::uint64_t room = size >= kObjectHead + 2 ? size - kObjectHead - 2 : 0;
-            if (LittleEndian(header, start + kObjectHead, 2) * smallest > room) {
+            if (LittleEndian(header.data() + start + kObjectHead, 2) * smallest > room) {
                 return false;
             }
         }
@@ -210,15 +210,12 @@ bool ReadAsf(const std::string& path, AudioTags& tags) {
     constexpr std::uint64_t kMaxHeader = 4u << 20;
     platform::InputFile file;
     int error = 0;
-    unsigned char head[24];
+    char head[24];
     if (!file.Open(path, error) ||
         file.ReadAt(0, head, sizeof head) != static_cast<std::ptrdiff_t>(sizeof head)) {
         return false;
     }
-    std::uint64_t headerSize = 0;
-    for (int i = 7; i >= 0; --i) {
-        headerSize = (headerSize << 8) | head[16 + i];
-    }
+    const std::uint64_t headerSize = LittleEndian(head + 16, 8);
     const auto length = static_cast<unsigned>(
         std::min({std::max<std::uint64_t>(headerSize, sizeof head), file.Size(), kMaxHeader}));
     TagLib::ByteVector bytes(length, '\0');
